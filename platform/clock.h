@@ -1,0 +1,28 @@
+#pragma once
+// The one clock of the process. Everything that asks for the local time or
+// waits goes through it, so a test can place the whole system at any moment
+// (23:59:59.990, the 1st of a month) and let waits pass without sleeping.
+#include "platform/datetime.h"
+
+namespace platform {
+
+class TClock {
+ public:
+  virtual ~TClock() = default;
+  virtual TDateTime Now() = 0;            // local wall-clock time, millisecond resolution
+  virtual void Sleep(unsigned msecs) = 0;
+};
+
+// The real clock: clock_gettime(CLOCK_REALTIME) as local time, nanosleep.
+TClock& SystemClock();
+
+// Installs `clock` as the process clock; nullptr restores the system clock.
+// The caller keeps ownership and must keep it alive while installed.
+void SetClock(TClock* clock);
+TClock& CurrentClock();
+
+TDateTime Now();
+TDateTime Date();  // today, midnight
+void Sleep(unsigned msecs);
+
+}  // namespace platform
