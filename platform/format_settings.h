@@ -38,6 +38,17 @@ struct TFormatSettings {
 // separator.
 TFormatSettings LocaleFormatSettings();
 
+// The conversion behind LocaleFormatSettings: strftime-style D_FMT and T_FMT
+// texts ("%m/%d/%y", "%H:%M:%S") into ShortDateFormat, DateSeparator,
+// LongTimeFormat, ShortTimeFormat and TimeSeparator; the other fields keep
+// their defaults. Unknown conversions are dropped.
+TFormatSettings FormatSettingsFromLangInfo(const std::string& dateFormat,
+                                           const std::string& timeFormat);
+
+// Calls setlocale(LC_ALL, "") once per process; every locale-dependent
+// routine of the platform layer calls it before it asks the locale.
+void EnsureProcessLocale();
+
 // The process-wide settings used by the overloads without a settings
 // argument. Filled from LocaleFormatSettings() on first use; tests may
 // assign to it.
