@@ -1,0 +1,80 @@
+#pragma once
+// TNxLogAppenderFile: writes each message as one line (UTF-8, CR LF, no
+// byte-order mark) at the end of a log file named by one of three
+// strategies. Every write opens, appends under an advisory lock and closes,
+// so lines of several processes never mix. A failed attempt is repeated
+// RetryCount times, 50 ms apart (through platform::Sleep), then the message
+// is given up silently. The log directory is (re)created before every
+// attempt.
+//
+// Threads: append runs under the owning logger's log lock; the settings
+// change only through TNxLogger::initializeFileLogging (same lock) or
+// setStrategy.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "logging/appender.h"
+#include "logging/formater.h"
+#include "platform/datetime.h"
+#include "platform/format_settings.h"
+
+namespace nxLogging {
+
+class TNxLogger;
+
+enum TNxLogAppenderFileStrategy : uint8_t {
+  NXLFS_SINGLEFILE = 0,  // <dir><base>_all.nxlog
+  NXLFS_NEWFILES = 1,    // <dir><base>_yyyy.MM.dd.nxlog, the date at the write
+  NXLFS_RENAME = 2,      // <dir><base>_current.nxlog, moved to
+                         // <dir><base>_from_yyyy.MM.dd.nxlog at a day change
+};
+
+class TNxLogAppenderFile : public TNxLogAppender {
+ public:
+  // Defaults: the executable's folder and name, 10 retries, NXLFS_NEWFILES,
+  // the day change seen up to today.
+  explicit TNxLogAppenderFile(platform::TComponent* AOwner);
+  ~TNxLogAppenderFile() override;
+
+  // Writes aEvent; returns when the line is written or the last attempt has
+  // failed. Raises nothing.
+  void append(const TNxLoggerMessage& aEvent) override;
+
+  // True once for each new local calendar day (a clock set back shows no
+  // change until the date passes the stored one again).
+  bool isNextDay();
+
+  TNxLogAppenderFileStrategy Strategy() const { return fStrategy; }
+  void setStrategy(TNxLogAppenderFileStrategy aStrategy) { fStrategy = aStrategy; }
+  // The prefix of every file name, used as it stands (it must end with "/").
+  const std::string& Directory() const { return fDirectory; }
+  const std::string& FilenameBase() const { return fFilenameBase; }
+  int RetryCount() const { return fRetryCount; }
+
+  std::string ClassName() const override { return "TNxLogAppenderFile"; }
+
+ protected:
+  virtual void appendSingleFile(const TNxLoggerMessage& aEvent);
+  virtual void appendNewFiles(const TNxLoggerMessage& aEvent);
+  virtual void appendRename(const TNxLoggerMessage& aEvent);
+
+ private:
+  friend class TNxLogger;  // initializeFileLogging sets the fields below
+
+  // One message under the given strategy: up to fRetryCount + 1 attempts.
+  void writeWithRetries(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
+  bool tryWrite(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
+  std::string fileName(const std::string& aSuffix) const;
+  std::string dateText(platform::TDateTime aValue) const;
+
+  std::unique_ptr<TNxLogFormater> fFormater;
+  platform::TFormatSettings fFormatSettings;
+  std::string fDirectory;
+  std::string fFilenameBase;
+  int32_t fRetryCount = 10;
+  TNxLogAppenderFileStrategy fStrategy = NXLFS_NEWFILES;
+  platform::TDateTime fLastDate = 0;
+};
+
+}  // namespace nxLogging

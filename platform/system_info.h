@@ -1,0 +1,27 @@
+#pragma once
+// Facts about the machine, the process and the calling thread. None of these
+// raises: a fact the system cannot give comes back empty.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The host name cut at its first "." and to at most 15 characters, as
+// Windows derives the NetBIOS name; empty when gethostname fails.
+std::string GetLocalComputerName();
+
+// Name of the effective user (getpwuid_r(geteuid())); empty on failure.
+std::string GetProcessUserName();
+
+uint32_t GetCurrentProcessId();
+// The kernel thread id (gettid) of the calling thread.
+uint32_t GetCurrentThreadId();
+
+// Full path of the running executable (/proc/self/exe); empty on failure.
+std::string GetModuleFileName();
+// The executable's file name without folder and without its last extension.
+std::string GetModuleBaseName();
+// The executable's folder with one trailing "/".
+std::string GetModuleDirectory();
+
+}  // namespace platform
