@@ -1,0 +1,122 @@
+#include "logging/file_appender.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "logging/formater_default.h"
+#include "logging/log_helpers.h"
+#include "platform/clock.h"
+#include "platform/exceptions.h"
+#include "platform/file_append.h"
+#include "platform/system_info.h"
+
+namespace nxLogging {
+namespace {
+
+constexpr unsigned kRetryPauseMSecs = 50;
+
+bool DirectoryExists(const std::string& aPath) {
+  struct stat st {};
+  return stat(aPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& aPath) {
+  struct stat st {};
+  return stat(aPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// Creates aPath with all missing parents; an empty path is the current
+// directory, which exists.
+bool ForceDirectories(const std::string& aPath) {
+  if (aPath.empty() || DirectoryExists(aPath)) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(aPath, ec);
+  return DirectoryExists(aPath);
+}
+
+}  // namespace
+
+TNxLogAppenderFile::TNxLogAppenderFile(platform::TComponent* AOwner)
+    : TNxLogAppender(AOwner),
+      fFormater(std::make_unique<TNxLogFormaterDefault>()),
+      fDirectory(platform::GetModuleDirectory()),
+      fFilenameBase(platform::GetModuleBaseName()),
+      fLastDate(platform::DateOf(NowUTC())) {
+  initLoggerFormatSettings(fFormatSettings);
+}
+
+TNxLogAppenderFile::~TNxLogAppenderFile() = default;
+
+void TNxLogAppenderFile::append(const TNxLoggerMessage& aEvent) {
+  switch (fStrategy) {
+    case NXLFS_SINGLEFILE: appendSingleFile(aEvent); break;
+    case NXLFS_RENAME: appendRename(aEvent); break;
+    case NXLFS_NEWFILES:
+    default: appendNewFiles(aEvent); break;
+  }
+}
+
+void TNxLogAppenderFile::appendSingleFile(const TNxLoggerMessage& aEvent) {
+  writeWithRetries(aEvent, NXLFS_SINGLEFILE);
+}
+
+void TNxLogAppenderFile::appendNewFiles(const TNxLoggerMessage& aEvent) {
+  writeWithRetries(aEvent, NXLFS_NEWFILES);
+}
+
+void TNxLogAppenderFile::appendRename(const TNxLoggerMessage& aEvent) {
+  writeWithRetries(aEvent, NXLFS_RENAME);
+}
+
+bool TNxLogAppenderFile::isNextDay() {
+  const platform::TDateTime today = platform::DateOf(NowUTC());
+  if (today <= fLastDate) return false;
+  fLastDate = today;
+  return true;
+}
+
+void TNxLogAppenderFile::writeWithRetries(const TNxLoggerMessage& aEvent,
+                                          TNxLogAppenderFileStrategy aStrategy) {
+  int counter = fRetryCount;
+  for (;;) {
+    if (tryWrite(aEvent, aStrategy)) counter = 0;
+    if (counter <= 0) return;  // written, or the message is given up
+    --counter;
+    platform::Sleep(kRetryPauseMSecs);
+  }
+}
+
+bool TNxLogAppenderFile::tryWrite(const TNxLoggerMessage& aEvent,
+                                  TNxLogAppenderFileStrategy aStrategy) {
+  try {
+    if (!ForceDirectories(fDirectory)) return false;
+    std::string name;
+    switch (aStrategy) {
+      case NXLFS_SINGLEFILE: name = fileName("_all.nxlog"); break;
+      case NXLFS_RENAME: name = fileName("_current.nxlog"); break;
+      case NXLFS_NEWFILES:
+      default: name = fileName("_" + dateText(NowUTC()) + ".nxlog"); break;
+    }
+    if (aStrategy == NXLFS_RENAME && isNextDay() && FileExists(name)) {
+      const std::string dated = fileName("_from_" + dateText(NowUTC()) + ".nxlog");
+      if (!platform::MoveFileNoReplace(name, dated))
+        throw platform::EInOutError("could not rename logfile \"" + name + "\" to \"" + dated +
+                                    "\".");
+    }
+    return platform::AppendToFileLocked(name, fFormater->formatMessage(aEvent) + "\r\n");
+  } catch (const std::exception&) {
+    // A failed attempt is retried or given up; it never reaches the logger.
+    return false;
+  }
+}
+
+std::string TNxLogAppenderFile::fileName(const std::string& aSuffix) const {
+  return fDirectory + fFilenameBase + aSuffix;
+}
+
+std::string TNxLogAppenderFile::dateText(platform::TDateTime aValue) const {
+  return platform::FormatDateTime(fFormatSettings.ShortDateFormat, aValue, fFormatSettings);
+}
+
+}  // namespace nxLogging
