@@ -1,0 +1,37 @@
+#pragma once
+// The system's "ANSI" code page is the code set of the process locale
+// (nl_langinfo(CODESET) after setlocale(LC_ALL, "")). The C/POSIX locale
+// counts as UTF-8, so nothing is lost on a machine without a locale.
+// In-memory text is UTF-8; these routines convert at the file boundary.
+// None of them throws on bad input: what cannot be decoded becomes U+FFFD,
+// what the target cannot represent becomes "?".
+#include <string>
+
+namespace platform {
+
+constexpr int CP_UTF8 = 65001;
+
+// The locale's code set name as iconv knows it ("UTF-8", "ISO-8859-1", ...).
+std::string AnsiCodeSet();
+// The Windows number of that code page where one is known (65001, 1252,
+// 28591, ...), else 0.
+int AnsiCodePage();
+bool AnsiIsUtf8();
+
+// Between the ANSI code set and UTF-8. When the code set is UTF-8 both are
+// the identity, so even bytes that are not valid UTF-8 pass unchanged.
+std::string AnsiToUtf8(const std::string& ansi);
+std::string Utf8ToAnsi(const std::string& utf8);
+
+// Between UTF-16 (byte strings without a byte-order mark) and UTF-8.
+// A lone surrogate or an odd last byte becomes U+FFFD.
+std::string Utf16LEToUtf8(const std::string& bytes);
+std::string Utf16BEToUtf8(const std::string& bytes);
+std::string Utf8ToUtf16LE(const std::string& utf8);
+std::string Utf8ToUtf16BE(const std::string& utf8);
+
+// For tests: converts with a named code set instead of the locale's.
+std::string CodeSetToUtf8(const std::string& text, const std::string& codeSet);
+std::string Utf8ToCodeSet(const std::string& utf8, const std::string& codeSet);
+
+}  // namespace platform
