@@ -1,0 +1,224 @@
+#include "platform/codepage.h"
+
+#include <errno.h>
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/format_settings.h"
+#include "platform/strings.h"
+
+namespace platform {
+namespace {
+
+const char kReplacementUtf8[] = "\xEF\xBF\xBD";  // U+FFFD
+
+bool IsUtf8Name(const std::string& codeSet) {
+  const std::string up = UpperCase(codeSet);
+  // Plain ASCII (the C/POSIX locale) is a subset of UTF-8: treating it as
+  // UTF-8 keeps every byte a file may hold.
+  return up == "UTF-8" || up == "UTF8" || up == "ANSI_X3.4-1968" || up == "ASCII" ||
+         up == "US-ASCII" || up.empty();
+}
+
+int UtfSequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+// Converts with iconv; input it cannot take is replaced, one character (or
+// one byte when the input is not UTF-8) at a time, by `replacement`. A code
+// set iconv does not know leaves the text unchanged.
+std::string Convert(const std::string& in, const std::string& from, const std::string& to,
+                    const char* replacement) {
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return in;
+  const bool fromUtf8 = IsUtf8Name(from);
+  std::string out;
+  out.reserve(in.size() + in.size() / 2 + 16);
+  char* inp = const_cast<char*>(in.data());
+  size_t inLeft = in.size();
+  char buf[4096];
+  while (inLeft > 0) {
+    char* outp = buf;
+    size_t outLeft = sizeof buf;
+    const size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    out.append(buf, static_cast<size_t>(outp - buf));
+    if (rc != static_cast<size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    // EILSEQ or EINVAL: an undecodable or unrepresentable character.
+    out += replacement;
+    size_t skip = fromUtf8 ? UtfSequenceLength(static_cast<unsigned char>(*inp)) : 1;
+    if (skip > inLeft) skip = inLeft;
+    inp += skip;
+    inLeft -= skip;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  // Flush any shift state the target needs.
+  char* outp = buf;
+  size_t outLeft = sizeof buf;
+  iconv(cd, nullptr, nullptr, &outp, &outLeft);
+  out.append(buf, static_cast<size_t>(outp - buf));
+  iconv_close(cd);
+  return out;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string Utf16ToUtf8(const std::string& bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size());
+  auto unit = [&](size_t at) -> char32_t {
+    const unsigned char a = static_cast<unsigned char>(bytes[at]);
+    const unsigned char b = static_cast<unsigned char>(bytes[at + 1]);
+    return bigEndian ? static_cast<char32_t>((a << 8) | b) : static_cast<char32_t>((b << 8) | a);
+  };
+  size_t i = 0;
+  while (i + 1 < bytes.size()) {
+    char32_t u = unit(i);
+    i += 2;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 < bytes.size()) {
+        const char32_t low = unit(i);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          i += 2;
+          AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+          continue;
+        }
+      }
+      out += kReplacementUtf8;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      out += kReplacementUtf8;
+    } else {
+      AppendUtf8(out, u);
+    }
+  }
+  if (i < bytes.size()) out += kReplacementUtf8;
+  return out;
+}
+
+// Decodes one UTF-8 character; invalid input gives U+FFFD and one byte.
+char32_t DecodeUtf8(const std::string& s, size_t& i) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  const int len = UtfSequenceLength(b);
+  if (len == 1) {
+    ++i;
+    return b < 0x80 ? b : 0xFFFD;
+  }
+  if (i + len > s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t cp = b & (0x7F >> len);
+  for (int k = 1; k < len; ++k) {
+    const unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  static const char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += len;
+  return cp;
+}
+
+std::string Utf8ToUtf16(const std::string& utf8, bool bigEndian) {
+  std::string out;
+  out.reserve(utf8.size() * 2);
+  auto put = [&](char32_t u) {
+    const char hi = static_cast<char>((u >> 8) & 0xFF);
+    const char lo = static_cast<char>(u & 0xFF);
+    if (bigEndian) { out += hi; out += lo; } else { out += lo; out += hi; }
+  };
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const char32_t cp = DecodeUtf8(utf8, i);
+    if (cp >= 0x10000) {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string AnsiCodeSet() {
+  static const std::string codeSet = [] {
+    EnsureProcessLocale();
+    const char* cs = nl_langinfo(CODESET);
+    return std::string(cs ? cs : "");
+  }();
+  return IsUtf8Name(codeSet) ? "UTF-8" : codeSet;
+}
+
+int AnsiCodePage() {
+  const std::string up = UpperCase(AnsiCodeSet());
+  struct Known {
+    const char* name;
+    int page;
+  };
+  static const Known kKnown[] = {
+      {"UTF-8", 65001},       {"ISO-8859-1", 28591}, {"ISO-8859-2", 28592},
+      {"ISO-8859-5", 28595},  {"ISO-8859-7", 28597}, {"ISO-8859-9", 28599},
+      {"ISO-8859-15", 28605}, {"CP1250", 1250},      {"CP1251", 1251},
+      {"CP1252", 1252},       {"KOI8-R", 20866},     {"KOI8-U", 21866},
+      {"EUC-JP", 20932},      {"SHIFT_JIS", 932},    {"GB2312", 936},
+      {"GBK", 936},           {"GB18030", 54936},    {"BIG5", 950},
+      {"EUC-KR", 51949},
+  };
+  for (const auto& k : kKnown)
+    if (up == k.name) return k.page;
+  return 0;
+}
+
+bool AnsiIsUtf8() { return AnsiCodeSet() == "UTF-8"; }
+
+std::string CodeSetToUtf8(const std::string& text, const std::string& codeSet) {
+  if (IsUtf8Name(codeSet)) return text;
+  return Convert(text, codeSet, "UTF-8", kReplacementUtf8);
+}
+
+std::string Utf8ToCodeSet(const std::string& utf8, const std::string& codeSet) {
+  if (IsUtf8Name(codeSet)) return utf8;
+  return Convert(utf8, "UTF-8", codeSet, "?");
+}
+
+std::string AnsiToUtf8(const std::string& ansi) { return CodeSetToUtf8(ansi, AnsiCodeSet()); }
+
+std::string Utf8ToAnsi(const std::string& utf8) { return Utf8ToCodeSet(utf8, AnsiCodeSet()); }
+
+std::string Utf16LEToUtf8(const std::string& bytes) { return Utf16ToUtf8(bytes, false); }
+std::string Utf16BEToUtf8(const std::string& bytes) { return Utf16ToUtf8(bytes, true); }
+std::string Utf8ToUtf16LE(const std::string& utf8) { return Utf8ToUtf16(utf8, false); }
+std::string Utf8ToUtf16BE(const std::string& utf8) { return Utf8ToUtf16(utf8, true); }
+
+}  // namespace platform
