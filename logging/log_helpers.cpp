@@ -66,16 +66,16 @@ std::string encodeBase64(const std::string& aText) {
 
 std::string decodeBase64(const std::string& EncodedText) {
   if (EncodedText.empty() || EncodedText.size() % 4 != 0) return {};
+  // "=" may only pad the last group, once or twice.
+  const size_t pad = EncodedText.size() - EncodedText.find_last_not_of('=') - 1;
+  if (pad > 2 || EncodedText.find('=') < EncodedText.size() - pad) return {};
   std::string out(EncodedText.size() / 4 * 3 + 1, '\0');
   int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                           reinterpret_cast<const unsigned char*>(EncodedText.data()),
                           static_cast<int>(EncodedText.size()));
   if (n < 0) return {};
   // EVP_DecodeBlock counts the bytes that the "=" padding stands for.
-  size_t len = static_cast<size_t>(n);
-  if (EncodedText.ends_with("==")) len -= 2;
-  else if (EncodedText.ends_with("=")) len -= 1;
-  out.resize(len);
+  out.resize(static_cast<size_t>(n) - pad);
   return out;
 }
 
