@@ -1,0 +1,187 @@
+// The main form's editing handlers: each turns one control change into a key
+// of the settings object and flushes the whole file at once.
+#include <QDate>
+#include <QTime>
+
+#include "editor/file_types.h"
+#include "editor/flag_scope.h"
+#include "editor/main_form.h"
+#include "editor/period_choice.h"
+#include "platform/exceptions.h"
+#include "platform/format_settings.h"
+#include "platform/string_list.h"
+
+namespace editor {
+namespace {
+
+std::string Flag(bool on) { return on ? "1" : "0"; }
+
+int SelectedRow(const QListWidget* list) {
+  const QList<QListWidgetItem*> selected = list->selectedItems();
+  return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+}  // namespace
+
+// ---- Schedule ------------------------------------------------------------
+
+void TForm1::chkclicked(QCheckBox* sender) {
+  // The boxes set below must not run this handler again.
+  TFlagScope detached(fPeriodClickAttached, false);
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  if (auto period = PeriodFromCaption(sender->text().toStdString())) {
+    const TPeriodClick click = PeriodClicked(*period, sender->isChecked());
+    for (const auto& [key, value] : click.Keys) ini.WriteString(SectionSchedule, key, value);
+    hourlychk->setChecked(click.Hourly);
+    dailychk->setChecked(click.Daily);
+    monthlychk->setChecked(click.Monthly);
+    if (click.DaysOldEnabled) Daysoldspin->setEnabled(*click.DaysOldEnabled);
+  }
+  ini.UpdateFile();
+}
+
+void TForm1::schdatechange() {
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  ini.WriteString(SectionSchedule, "Date", platform::DateToStr(PickerDate()));
+  ini.UpdateFile();
+}
+
+void TForm1::schtimechange() {
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  ini.WriteString(SectionSchedule, "Time", platform::FormatDateTime("hh:nn", PickerTime()));
+  ini.UpdateFile();
+}
+
+void TForm1::Initialchkchange() {
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  ini.WriteString(SectionSchedule, "initial", Flag(Initialrunchk->isChecked()));
+  ini.UpdateFile();
+}
+
+void TForm1::daysspin() {
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  // The box has no lower limit of its own; moving it back to 0 runs this
+  // handler once more, nested.
+  if (Daysoldspin->value() < 0) SetDaysOld(0);
+  ini.WriteString(SectionSchedule, "daysold", std::to_string(Daysoldspin->value()));
+  ini.UpdateFile();
+}
+
+// ---- Directories -----------------------------------------------------------
+
+void TForm1::BrowseDirBtn() {
+  std::string directory = "/";
+  if (!SelectDirectory(fChooser, directory)) return;
+  // A key ends at its first "=": such a path would come back as a shorter,
+  // different directory.
+  if (directory.find('=') != std::string::npos)
+    throw platform::EInOutError("The directory \"" + directory +
+                                "\" cannot be added: the settings file cannot hold a "
+                                "directory path that contains \"=\"");
+  const QString path = QString::fromStdString(directory);
+  for (int i = 0; i < dirlistbox->count(); ++i)
+    if (dirlistbox->item(i)->text() == path) return;
+  {
+    TFlagScope quiet(fQuiet, true);
+    auto* row = new QListWidgetItem(path, dirlistbox);
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    row->setCheckState(Qt::Unchecked);
+  }
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  ini.WriteString(SectionDirectories, directory, "0");
+  ini.UpdateFile();
+}
+
+void TForm1::dirlistchecked() {
+  const int row = SelectedRow(dirlistbox);
+  if (row < 0) return;
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  QListWidgetItem* item = dirlistbox->item(row);
+  ini.WriteString(SectionDirectories, item->text().toStdString(),
+                  Flag(item->checkState() == Qt::Checked));
+  ini.UpdateFile();
+}
+
+void TForm1::dirlistselected() { dirremovebtn->setEnabled(SelectedRow(dirlistbox) >= 0); }
+
+void TForm1::removediritembtn() {
+  const int row = SelectedRow(dirlistbox);
+  if (row < 0) return;
+  std::string directory;
+  {
+    TFlagScope quiet(fQuiet, true);
+    QListWidgetItem* item = dirlistbox->takeItem(row);
+    directory = item->text().toStdString();
+    delete item;
+  }
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  ini.DeleteKey(SectionDirectories, directory);
+  ini.UpdateFile();
+  dirremovebtn->setEnabled(false);
+}
+
+// ---- File types ------------------------------------------------------------
+
+void TForm1::Fileextonclick() {
+  const std::string entry = FileTypeEntryText(fileextedit->text().toStdString());
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  platform::TStringList lines;
+  AddFileType(ini, entry, lines);
+  ini.UpdateFile();
+  FillExtList(FileTypeValues(lines));
+}
+
+void TForm1::Fileextdeleteonclick() {
+  const QString entry = QString::fromStdString(FileTypeEntryText(fileextedit->text().toStdString()));
+  int found = -1;
+  for (int i = 0; i < extlistbox->count() && found < 0; ++i)
+    if (extlistbox->item(i)->text() == entry) found = i;
+  if (found < 0) return;
+  {
+    TFlagScope quiet(fQuiet, true);
+    delete extlistbox->takeItem(found);
+  }
+  std::vector<std::string> rows;
+  for (int i = 0; i < extlistbox->count(); ++i) rows.push_back(extlistbox->item(i)->text().toStdString());
+
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  RewriteFileTypes(ini, rows);
+  ini.UpdateFile();
+  platform::TStringList lines;
+  ini.ReadSectionValues(SectionFileTypes, lines);
+  FillExtList(FileTypeValues(lines));
+}
+
+void TForm1::getextensionfromlist() {
+  const int row = SelectedRow(extlistbox);
+  if (row >= 0) fileextedit->setText(extlistbox->item(row)->text());
+}
+
+// ---- Logs ------------------------------------------------------------------
+
+void TForm1::logdirbrowseclick() {
+  std::string directory = "/";
+  if (!SelectDirectory(fChooser, directory)) return;
+  logdir->setText(QString::fromStdString(directory));
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  // Deleted first so that "dir" always moves to the end of its section.
+  ini.DeleteKey(SectionLogging, "dir");
+  ini.WriteString(SectionLogging, "dir", directory);
+  ini.UpdateFile();
+}
+
+void TForm1::logingonchkclicked() {
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  const bool on = loggingonchk->isChecked();
+  ini.WriteString(SectionLogging, "loggingon", Flag(on));
+  fullloggingchk->setEnabled(on);
+  ini.UpdateFile();
+}
+
+void TForm1::Fullloggingclicked() {
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  ini.WriteString(SectionLogging, "fulllogging", Flag(fullloggingchk->isChecked()));
+  ini.UpdateFile();
+}
+
+}  // namespace editor

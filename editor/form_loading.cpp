@@ -1,0 +1,248 @@
+// Start-up and tab loading: the main form reads the settings object into
+// its controls. Setting a check box or the days box here runs that
+// control's handler, which writes its key back; that is how the defaults
+// reach the file.
+#include <QDate>
+#include <QTime>
+
+#include "editor/file_types.h"
+#include "editor/flag_scope.h"
+#include "editor/main_form.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/format_settings.h"
+#include "platform/string_list.h"
+#include "platform/version.h"
+
+namespace editor {
+namespace {
+
+// The splash item as the program has always shown it (Qt's rich text reads
+// the doubled size attribute as the last one).
+constexpr const char* SplashItemHtml =
+    "<br><br><br><br><B><P align=\"center\"><FONT  size=\"12\" size=\"10\">Purgeway software "
+    "for clearing down<br>Old log files</FONT></P></B><br><br><br>";
+
+// The value of the first line called `name`, "" when there is none.
+std::string ValueOf(const platform::TStringList& list, const std::string& name) {
+  return list.ValueFromIndex(list.IndexOfName(name));
+}
+
+bool Has(const platform::TStringList& list, const std::string& name) {
+  return list.IndexOfName(name) >= 0;
+}
+
+}  // namespace
+
+std::string TForm1::GetVersionInfo() { return platform::GetVersionInfo(); }
+
+std::string TForm1::GetSpecialFolder(int specialFolderId) {
+  return platform::GetSpecialFolder(specialFolderId);
+}
+
+void TForm1::SetChecked(QCheckBox* box, bool checked) {
+  box->setChecked(checked);
+  fDispatcher.RethrowPending();
+}
+
+void TForm1::SetDaysOld(int value) {
+  Daysoldspin->setValue(value);
+  fDispatcher.RethrowPending();
+}
+
+void TForm1::SetPickerDate(double dateTime) {
+  int year, month, day;
+  platform::DecodeDate(dateTime, year, month, day);
+  TFlagScope quiet(fQuiet, true);
+  schdatepicker->setDate(QDate(year, month, day));
+}
+
+void TForm1::SetPickerTime(double dateTime) {
+  int hour, minute, second, msec;
+  platform::DecodeTime(dateTime, hour, minute, second, msec);
+  TFlagScope quiet(fQuiet, true);
+  schtimepicker->setTime(QTime(hour, minute, second, msec));
+}
+
+double TForm1::PickerDate() const {
+  QDate d = schdatepicker->date();
+  return platform::EncodeDate(d.year(), d.month(), d.day());
+}
+
+double TForm1::PickerTime() const {
+  QTime t = schtimepicker->time();
+  return platform::EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
+}
+
+void TForm1::SelectPage(int index) {
+  TFlagScope quiet(fQuiet, true);
+  PageControl->setCurrentIndex(index);
+}
+
+void TForm1::FillDirList(const platform::TStringList& lines) {
+  TFlagScope quiet(fQuiet, true);
+  dirlistbox->clear();
+  for (int i = 0; i < lines.Count(); ++i) {
+    auto* row = new QListWidgetItem(QString::fromStdString(lines.Names(i)), dirlistbox);
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    row->setCheckState(lines.ValueFromIndex(i) == "1" ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+void TForm1::FillExtList(const std::vector<std::string>& values) {
+  TFlagScope quiet(fQuiet, true);
+  extlistbox->clear();
+  for (const std::string& value : values) extlistbox->addItem(QString::fromStdString(value));
+}
+
+void TForm1::FormCreate() {
+  fSettings.SetFolder(SettingsFolderFrom(GetSpecialFolder(35)));
+  const std::string versionLine = "Version: " + GetVersionInfo();
+  infomemo->appendPlainText(QString::fromStdString(versionLine));
+  try {
+    platform::ForceDirectories(fSettings.Folder());
+  } catch (...) {
+    // A folder that cannot be made shows up as a failed write later.
+  }
+
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  ini.UpdateFile();
+  {
+    platform::TStringList list;
+    ini.ReadSectionValues(SectionSchedule, list);
+
+    if (!Has(list, "Hourly")) {
+      SetChecked(dailychk, true);
+      ini.WriteString(SectionSchedule, "Hourly", "0");
+      ini.WriteString(SectionSchedule, "Daily", "1");
+      ini.WriteString(SectionSchedule, "Monthly", "0");
+      ini.UpdateFile();
+    } else {
+      SetChecked(hourlychk, ValueOf(list, "Hourly") != "0");
+      SetChecked(dailychk, ValueOf(list, "Daily") != "0");
+      SetChecked(monthlychk, ValueOf(list, "Monthly") != "0");
+    }
+
+    if (!Has(list, "Date")) {
+      SetPickerDate(platform::Now() + StartDateOffsetDays);
+      ini.WriteString(SectionSchedule, "Date", platform::DateToStr(PickerDate()));
+      ini.UpdateFile();
+    } else {
+      SetPickerDate(platform::StrToDate(ValueOf(list, "Date")));
+    }
+
+    if (!Has(list, "Time")) {
+      SetPickerTime(platform::Now());
+      ini.WriteString(SectionSchedule, "Time", platform::FormatDateTime("hh:nn", PickerTime()));
+      ini.UpdateFile();
+    } else {
+      SetPickerTime(platform::StrToTime(ValueOf(list, "Time")));
+    }
+
+    if (Has(list, "initial")) SetChecked(Initialrunchk, ValueOf(list, "initial") == "1");
+
+    SetDaysOld(Has(list, "daysold") ? platform::StrToInt(ValueOf(list, "daysold"))
+                                    : DefaultDaysOld);
+  }
+  // The next handler reads the file afresh.
+  fSettings.Release();
+
+  AdvSmoothSplashScreen1->SetProgramVersion(QString::fromStdString(versionLine));
+  SelectPage(0);
+  AdvSmoothSplashScreen1->SetItemHtml(SplashItemHtml);
+  AdvSmoothSplashScreen1->setFixedSize(600, 300);
+  AdvSmoothSplashScreen1->SetCloseOnTimeout(true);
+  AdvSmoothSplashScreen1->SetItemPosition(5, 30);
+  AdvSmoothSplashScreen1->Show();
+}
+
+void TForm1::FormDestroy() { fSettings.Release(); }
+
+void TForm1::FormActivate() {}
+
+void TForm1::tabchange() {
+  switch (PageControl->currentIndex()) {
+    case 0:
+      LoadScheduleTab();
+      break;
+    case 1:
+      LoadDirectoriesTab();
+      break;
+    case 2:
+      LoadFileTypesTab();
+      break;
+    case 3:
+      LoadLogsTab();
+      break;
+    default:
+      break;  // About needs nothing
+  }
+}
+
+void TForm1::LoadLogsTab() {
+  platform::TStringList list;
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  ini.ReadSectionValues(SectionLogging, list);
+
+  if (!Has(list, "dir")) {
+    const std::string folder = DefaultLogDirectory(fSettings.Folder());
+    try {
+      platform::ForceDirectories(folder);
+    } catch (...) {
+      // The default is stored all the same; the service reports a folder
+      // it cannot write to.
+    }
+    ini.WriteString(SectionLogging, "dir", folder);
+    ini.UpdateFile();
+    logdir->setText(QString::fromStdString(folder));
+  } else {
+    logdir->setText(QString::fromStdString(ValueOf(list, "dir")));
+  }
+
+  if (Has(list, "loggingon")) {
+    if (ValueOf(list, "loggingon") == "1") {
+      SetChecked(loggingonchk, true);
+      fullloggingchk->setEnabled(true);
+    } else {
+      fullloggingchk->setEnabled(false);
+    }
+  }
+  if (Has(list, "fulllogging") && ValueOf(list, "fulllogging") == "1")
+    SetChecked(fullloggingchk, true);
+}
+
+void TForm1::LoadFileTypesTab() {
+  platform::TStringList list;
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  ini.ReadSectionValues(SectionFileTypes, list);
+  FillExtList(FileTypeValues(list));
+}
+
+void TForm1::LoadDirectoriesTab() {
+  platform::TStringList list;
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  {
+    TFlagScope quiet(fQuiet, true);
+    dirlistbox->clear();
+  }
+  // Section names match without regard to case.
+  ini.ReadSectionValues("directories", list);
+  FillDirList(list);
+}
+
+void TForm1::LoadScheduleTab() {
+  platform::TStringList list;
+  platform::TMemIniFile& ini = fSettings.Obtain();
+  ini.ReadSectionValues(SectionSchedule, list);
+  if (!Has(list, "Hourly")) {
+    SetChecked(dailychk, true);
+  } else {
+    SetChecked(hourlychk, ValueOf(list, "Hourly") != "0");
+    SetChecked(dailychk, ValueOf(list, "Daily") != "0");
+    SetChecked(monthlychk, ValueOf(list, "Monthly") != "0");
+  }
+  SetDaysOld(Has(list, "daysold") ? platform::StrToInt(ValueOf(list, "daysold"))
+                                  : DefaultDaysOld);
+}
+
+}  // namespace editor
