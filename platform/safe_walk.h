@@ -1,0 +1,119 @@
+#pragma once
+// Walking and deleting under directories that other users may write to, as
+// root, without being led outside the tree:
+// - a subdirectory is opened relative to its parent's handle and never
+//   through a link (openat O_NOFOLLOW | O_DIRECTORY);
+// - a file is deleted through the handle of its directory (unlinkat), so a
+//   link is removed itself and never its target;
+// - TDirTree remembers every directory of a walk by parent and name and by
+//   its identity (device, inode), and opens it again for deletion the same
+//   way, refusing a directory that is no longer the one that was walked.
+//
+// Only regular files and links count as files; devices, FIFOs and sockets
+// are of kind Other. Errors never raise: they come back as false or an
+// invalid handle, with errno set.
+//
+// Threads: a handle or a tree belongs to one thread at a time.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/datetime.h"
+
+namespace platform {
+
+class TDirHandle {
+ public:
+  TDirHandle() = default;
+  explicit TDirHandle(int fd) : fFd(fd) {}
+  ~TDirHandle() { Close(); }
+  TDirHandle(TDirHandle&& other) noexcept : fFd(other.fFd) { other.fFd = -1; }
+  TDirHandle& operator=(TDirHandle&& other) noexcept;
+  TDirHandle(const TDirHandle&) = delete;
+  TDirHandle& operator=(const TDirHandle&) = delete;
+
+  bool Valid() const { return fFd >= 0; }
+  int Fd() const { return fFd; }
+  void Close();
+
+ private:
+  int fFd = -1;
+};
+
+enum class TEntryKind { File, Link, Directory, Other };
+
+struct TDirEntry {
+  std::string name;
+  TEntryKind kind;
+};
+
+struct TEntryInfo {
+  TEntryKind kind = TEntryKind::Other;
+  int64_t size = 0;
+  TDateTime lastWrite = 0;  // st_mtim of the entry itself, local time, milliseconds
+  bool readOnly = false;    // a regular file without any write bit
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// Opens a configured directory by its path (links in the path are followed:
+// the path is what the administrator chose).
+TDirHandle OpenDirectory(const std::string& path);
+// Opens `name` below `parent` only when it is a real directory, not a link.
+TDirHandle OpenSubdirectory(const TDirHandle& parent, const std::string& name);
+
+// Reads every entry but "." and ".." in one pass, in the system's listing
+// order. False when the directory cannot be read (entries read so far stay).
+bool ReadDirectory(const TDirHandle& dir, std::vector<TDirEntry>& entries);
+
+// lstat of `name` below `dir` (no link followed).
+bool StatEntry(const TDirHandle& dir, const std::string& name, TEntryInfo& info);
+bool StatHandle(const TDirHandle& dir, TEntryInfo& info);
+
+// Deletes the file or link `name` below `dir`. Refuses (false) a directory,
+// a read-only regular file (EACCES, as Windows does) and anything unlinkat
+// refuses.
+bool DeleteFileAt(const TDirHandle& dir, const std::string& name);
+
+// The directories of one or more walks, each root held open from the walk
+// until Clear, each subdirectory remembered by parent, name and identity.
+class TDirTree {
+ public:
+  static constexpr int kNone = -1;
+
+  // Takes over `handle` of a configured directory; returns its index.
+  int AddRoot(const std::string& path, TDirHandle handle);
+  // Records a subdirectory reached from `parent` as `handle`; returns its index.
+  int AddChild(int parent, const std::string& name, const TDirHandle& handle);
+
+  int Count() const { return static_cast<int>(fDirs.size()); }
+  // The directory's full path: the root's path as configured, then "/" and
+  // each name (no "/" doubled after a root that ends in one).
+  const std::string& Path(int index) const { return fDirs[index].path; }
+
+  // A handle to directory `index`, reached again from its root without
+  // following links; null when a directory on the way is gone, replaced or
+  // no longer a directory. The handle stays valid until the next Open or
+  // Clear; only the handles of one branch are held open at a time.
+  const TDirHandle* Open(int index);
+
+  void Clear();
+
+ private:
+  struct TDir {
+    int parent;
+    std::string name;  // the root's path for a root
+    std::string path;
+    dev_t dev;
+    ino_t ino;
+  };
+  std::vector<TDir> fDirs;
+  std::vector<TDirHandle> fRootHandles;  // by index, valid for roots only
+  // The branch opened last: fChain[i] holds the handle of fChainIds[i].
+  std::vector<int> fChainIds;
+  std::vector<TDirHandle> fChain;
+};
+
+}  // namespace platform

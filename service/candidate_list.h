@@ -1,0 +1,53 @@
+#pragma once
+// The files one directory entry of a cleanup run will delete: each a path
+// and a size, in the order they were found, never re-split at "=". A
+// candidate is deleted through the directory it was collected from, reached
+// again without following links (platform/safe_walk.h), so a directory
+// swapped for a link after collection cannot redirect the deletion.
+//
+// Memory: per candidate its name and 24 bytes; directory paths are kept once
+// per directory. Owned by one thread.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/safe_walk.h"
+
+class TCandidateList {
+ public:
+  platform::TDirTree& Dirs() { return fDirs; }
+
+  // `dir` is an index of Dirs(); `name` a file name in it.
+  void Add(int dir, std::string_view name, int64_t size);
+  int Count() const { return static_cast<int>(fEntries.size()); }
+  std::string Path(int index) const;  // directory path, "/", name
+  std::string Name(int index) const;
+  int64_t Size(int index) const { return fEntries[index].size; }
+  // The text form "path=size", for reading and tests only.
+  std::string Strings(int index) const;
+
+  // Deletes the candidate (a link itself, never its target). False when the
+  // file is gone, read-only, no longer a file, or its directory is no longer
+  // the one it was collected from.
+  bool DeleteFile(int index);
+
+  // Forgets all candidates and closes every directory.
+  void Clear();
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;  // names are stored in chunks of this size
+  struct TEntry {
+    int32_t dir;
+    uint32_t chunk;
+    uint32_t offset;
+    uint32_t length;
+    int64_t size;
+  };
+  std::string_view NameView(const TEntry& entry) const;
+
+  platform::TDirTree fDirs;
+  std::vector<std::string> fChunks;  // never reallocated, so views stay valid
+  std::deque<TEntry> fEntries;       // grows without copying what it holds
+};

@@ -1,0 +1,127 @@
+// File collection: which files of one directory, or of a whole subtree, are
+// old enough and carry a listed extension. Each directory is read once; its
+// subdirectories are opened through its handle without following links.
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/escape_text.h"
+#include "platform/format_settings.h"
+#include "service/extension_match.h"
+#include "service/purgeway_service.h"
+
+namespace {
+
+bool IsHidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
+}  // namespace
+
+Tpurgewayservice::TDirScan Tpurgewayservice::scanRoot(const std::string& path,
+                                                      TCandidateList& list) {
+  TDirScan scan;
+  scan.path = path;
+  platform::TDirHandle handle = platform::OpenDirectory(path);
+  if (!handle.Valid()) return scan;
+  platform::ReadDirectory(handle, scan.entries);
+  // The tree keeps the root open from here until the candidates are deleted,
+  // so a path swapped meanwhile cannot redirect them.
+  platform::TDirHandle kept = platform::OpenSubdirectory(handle, ".");
+  scan.dirIndex = list.Dirs().AddRoot(path, std::move(kept));
+  scan.handle = std::move(handle);
+  return scan;
+}
+
+void Tpurgewayservice::collectFiles(const TDirScan& scan,
+                                    const platform::TStringList& extensionlist,
+                                    TCandidateList& list) {
+  int skipdaysold = 0;
+  if (!platform::TryStrToInt(schedulelist->Values("skipdaysold"), skipdaysold)) skipdaysold = 0;
+  int daysold = 0;
+  if (skipdaysold != 1 && !platform::TryStrToInt(schedulelist->Values("daysold"), daysold)) {
+    daysold = 100;
+    writelog("Getfiles", "warn", "Days old not set. default set to 100 days");
+  }
+  if (fulllogging) writelog("Getfiles", "info", "Reading:" + platform::EscapeControlChars(scan.path));
+  if (scan.dirIndex == platform::TDirTree::kNone) return;
+
+  TExtensionFilter filter(extensionlist);
+  // Whole milliseconds, so "exactly daysold days ago" compares exactly.
+  int64_t limit = platform::DateTimeToMSecs(platform::Now()) - int64_t{daysold} * platform::MSecsPerDay;
+  platform::TEntryInfo info;
+  for (const platform::TDirEntry& entry : scan.entries) {
+    if (entry.kind != platform::TEntryKind::File && entry.kind != platform::TEntryKind::Link) continue;
+    if (IsHidden(entry.name) || !filter.Selects(FileExtension(entry.name))) continue;
+    // Only names with a listed extension cost a stat.
+    if (!platform::StatEntry(scan.handle, entry.name, info)) continue;
+    if (info.kind != platform::TEntryKind::File && info.kind != platform::TEntryKind::Link) continue;
+    if (limit >= platform::DateTimeToMSecs(info.lastWrite)) list.Add(scan.dirIndex, entry.name, info.size);
+  }
+}
+
+bool Tpurgewayservice::GetSubDirectories(const TDirScan& scan, std::vector<std::string>& list) {
+  for (const platform::TDirEntry& entry : scan.entries)
+    if (entry.kind == platform::TEntryKind::Directory && !IsHidden(entry.name))
+      list.push_back(entry.name);
+  return list.empty();
+}
+
+void Tpurgewayservice::Getfiles(const std::string& directory,
+                                const platform::TStringList& extensionlist,
+                                TCandidateList& sender) {
+  TDirScan scan = scanRoot(directory, sender);
+  collectFiles(scan, extensionlist, sender);
+}
+
+void Tpurgewayservice::getfilesrecur(const std::string& dirpath,
+                                     const platform::TStringList& extensionlist,
+                                     TCandidateList& filelist) {
+  TDirScan scan = scanRoot(dirpath, filelist);
+  std::vector<std::string> roots;
+  bool none = GetSubDirectories(scan, roots);
+  collectFiles(scan, extensionlist, filelist);
+  std::string currentdir;
+  if (!none) processdirectories(scan, roots, currentdir, filelist);
+}
+
+void Tpurgewayservice::processdirectories(const TDirScan& parent,
+                                          const std::vector<std::string>& rootlist,
+                                          std::string& currentdir, TCandidateList& filelist) {
+  // One frame per open level: the directory's scan and the subdirectories
+  // still to visit. Depth-first without recursion, a directory before its
+  // subdirectories, these in listing order.
+  struct TFrame {
+    const TDirScan* scan;
+    std::vector<std::string> subdirs;
+    size_t next = 0;
+  };
+  std::vector<std::unique_ptr<TDirScan>> scans;  // owned scans of the frames above the root
+  std::vector<TFrame> stack;
+  stack.push_back({&parent, rootlist, 0});
+  while (!stack.empty()) {
+    TFrame& top = stack.back();
+    if (top.next == top.subdirs.size()) {
+      stack.pop_back();
+      if (!scans.empty() && stack.size() == scans.size()) scans.pop_back();
+      continue;
+    }
+    const TDirScan& above = *top.scan;
+    const std::string& name = top.subdirs[top.next++];
+    auto scan = std::make_unique<TDirScan>();
+    scan->path = above.path;
+    if (scan->path.empty() || scan->path.back() != '/') scan->path += '/';
+    scan->path += name;
+    currentdir = scan->path;
+    scan->handle = platform::OpenSubdirectory(above.handle, name);
+    if (scan->handle.Valid() && above.dirIndex != platform::TDirTree::kNone) {
+      platform::ReadDirectory(scan->handle, scan->entries);
+      scan->dirIndex = filelist.Dirs().AddChild(above.dirIndex, name, scan->handle);
+    }
+    std::vector<std::string> subdirs;
+    bool none = GetSubDirectories(*scan, subdirs);
+    collectFiles(*scan, *extensionlist, filelist);
+    if (none) continue;
+    scan->entries.clear();
+    scan->entries.shrink_to_fit();
+    scans.push_back(std::move(scan));
+    stack.push_back({scans.back().get(), std::move(subdirs), 0});
+  }
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Tpurgewayservice: the cleanup service's module. It owns the run timer
+// `purgewayrun` and the logger `Logger`, and the service state that the start
+// handler prepares and every tick reloads.
+//
+// Threads: Onstart runs in the framework's service thread and enables the
+// run timer as its very last step; ticks (timerfire) and Servicedestroy run
+// in the main thread. So the state is never touched by two threads at once
+// and needs no lock; the logger serialises its own appenders.
+//
+// Failures: a settings file that exists but cannot be opened (or is not
+// trusted) raises out of loadallini, and so out of Onstart or the tick; a
+// failed deletion is counted, never raised.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logging/nxLogging.h"
+#include "platform/datetime.h"
+#include "platform/safe_walk.h"
+#include "platform/service_app.h"
+#include "platform/string_list.h"
+#include "platform/timer.h"
+#include "service/candidate_list.h"
+
+class Tpurgewayservice : public platform::TService {
+ public:
+  static constexpr unsigned kRunInterval = 30000;  // ms between the end of a tick and the next
+
+  // `settingsFolder` (ending in "/") replaces the common application data
+  // folder's "Purgeway/" when not empty: a test aid.
+  explicit Tpurgewayservice(std::string settingsFolder = {});
+  ~Tpurgewayservice() override;
+
+  platform::TTimer purgewayrun;
+  nxLogging::TNxLogger Logger;
+
+  // Handlers bound to the framework and the timer.
+  void Onstart(platform::TService& Sender, bool& Started);
+  void Servicedestroy(platform::TService& Sender);
+  void timerfire(platform::TTimer& Sender);
+
+  std::string GetSpecialFolder(int ASpecialFolderID);
+  void loadallini();
+  // Routes "info" (with `proname` as module), "error" and "warn" to Logger
+  // while "loggingon" is "1"; any other type, in any other letter case, is
+  // dropped.
+  void writelog(const std::string& proname, const std::string& logtype, const std::string& msg);
+
+  // The steps of a tick, public so a test can drive them one at a time.
+  bool runtoday();
+  void deletefiles();
+  void Getfiles(const std::string& directory, const platform::TStringList& extensionlist,
+                TCandidateList& sender);
+  void getfilesrecur(const std::string& dirpath, const platform::TStringList& extensionlist,
+                     TCandidateList& filelist);
+
+  // Called by deletefiles between collecting one directory entry and
+  // deleting its candidates: a test aid to change the tree in between.
+  std::function<void(TCandidateList& filelist)> AfterCollection;
+
+  // Service state, as the last load and the schedule left it.
+  std::string userdata;      // settings folder, ending in "/"
+  std::string logdirectory;  // without trailing "/"
+  std::string loggingon;     // logging is on exactly when this is "1"
+  std::unique_ptr<platform::TStringList> directorylist;  // path=value
+  std::unique_ptr<platform::TStringList> extensionlist;  // number=extension
+  std::unique_ptr<platform::TStringList> schedulelist;   // key=value
+  platform::TDateTime lastrundate = 0;  // last scheduled run, to the minute
+  bool initialrun = false;
+  bool fulllogging = false;
+
+ private:
+  // One directory read once: its index in the candidate list's tree (or
+  // TDirTree::kNone when it could not be opened), its handle and entries.
+  struct TDirScan {
+    std::string path;
+    int dirIndex = platform::TDirTree::kNone;
+    platform::TDirHandle handle;
+    std::vector<platform::TDirEntry> entries;
+  };
+  TDirScan scanRoot(const std::string& path, TCandidateList& list);
+  // The files of one scanned directory that the extension list and the age
+  // select, appended to `list`.
+  void collectFiles(const TDirScan& scan, const platform::TStringList& extensionlist,
+                    TCandidateList& list);
+  // Appends the names of the scan's subdirectories (links and hidden ones
+  // left out); true when `list` is empty afterwards.
+  bool GetSubDirectories(const TDirScan& scan, std::vector<std::string>& list);
+  // Walks the subtrees of `rootlist` (subdirectories of `parent`) in
+  // pre-order without recursion.
+  void processdirectories(const TDirScan& parent, const std::vector<std::string>& rootlist,
+                          std::string& currentdir, TCandidateList& filelist);
+
+  std::string fSettingsFolder;
+};
+
+// The module the program entry creates.
+extern Tpurgewayservice* purgewayservice;
