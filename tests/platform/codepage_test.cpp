@@ -1,0 +1,58 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+using namespace platform;
+
+TEST(CodePage, CLocaleCountsAsUtf8) {
+  AnsiCodeSet();  // sets the process locale up
+  const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+  if (ctype != "C" && ctype != "POSIX" && ctype.rfind("C.", 0) != 0)
+    GTEST_SKIP() << "locale " << ctype;
+  EXPECT_TRUE(AnsiIsUtf8());
+  EXPECT_EQ(AnsiCodePage(), CP_UTF8);
+  // Identity, even for bytes that are not UTF-8.
+  EXPECT_EQ(AnsiToUtf8("a\xFF\xC3"), "a\xFF\xC3");
+  EXPECT_EQ(Utf8ToAnsi("a\xFF\xC3"), "a\xFF\xC3");
+}
+
+TEST(CodePage, SingleByteCodeSet) {
+  EXPECT_EQ(CodeSetToUtf8("Gr\xFC\xDF" "e", "ISO-8859-1"), "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(Utf8ToCodeSet("Gr\xC3\xBC\xC3\x9F" "e", "ISO-8859-1"), "Gr\xFC\xDF" "e");
+  // Not representable: one "?" per character, the rest kept.
+  EXPECT_EQ(Utf8ToCodeSet("a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c", "ISO-8859-1"), "a?b?c");
+  // An unknown code set changes nothing rather than losing the text.
+  EXPECT_EQ(Utf8ToCodeSet("abc\xC3\xA9", "NO-SUCH-CODESET"), "abc\xC3\xA9");
+}
+
+TEST(CodePage, Utf16BothByteOrders) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::string le;
+  } cases[] = {
+      {"ascii", "Ab", std::string("A\0b\0", 4)},
+      {"latin", "\xC3\xBC", std::string("\xFC\0", 2)},
+      {"bmp", "\xE2\x82\xAC", std::string("\xAC\x20", 2)},
+      {"surrogate pair", "\xF0\x9F\x98\x80", std::string("\x3D\xD8\x00\xDE", 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string be = c.le;
+    for (size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
+    EXPECT_EQ(Utf8ToUtf16LE(c.utf8), c.le);
+    EXPECT_EQ(Utf8ToUtf16BE(c.utf8), be);
+    EXPECT_EQ(Utf16LEToUtf8(c.le), c.utf8);
+    EXPECT_EQ(Utf16BEToUtf8(be), c.utf8);
+  }
+}
+
+TEST(CodePage, BrokenUtf16AndUtf8BecomeReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  EXPECT_EQ(Utf16LEToUtf8(std::string("\x00\xDC" "a", 3)), fffd + fffd);  // lone low, odd byte
+  EXPECT_EQ(Utf16LEToUtf8(std::string("\x3D\xD8" "a\0", 4)), fffd + "a");  // lone high
+  EXPECT_EQ(Utf8ToUtf16LE("\xFF"), std::string("\xFD\xFF", 2));
+}
