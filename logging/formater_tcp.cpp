@@ -1,0 +1,194 @@
+#include "logging/formater_tcp.h"
+
+#include "platform/exceptions.h"
+
+namespace nxLogging {
+
+namespace {
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return text;
+}
+
+std::string NoPipes(const std::string& text) { return ReplaceAll(text, "|", "-"); }
+
+std::string EscapeStackTrace(const std::string& text) {
+  return ReplaceAll(ReplaceAll(NoPipes(text), "\n", "~#10~"), "\r", "~#13~");
+}
+
+std::string UnescapeStackTrace(const std::string& text) {
+  return ReplaceAll(ReplaceAll(text, "~#10~", "\n"), "~#13~", "\r");
+}
+
+std::string ExceptionClassOf(const TNxLoggerMessage& aMessage) {
+  if (aMessage.LogException()) return platform::ExceptionClassName(*aMessage.LogException());
+  return aMessage.LogExceptionClassName();
+}
+
+std::string JoinExtra(const std::string& line, int64_t id, const TBytes& bytes) {
+  return line + "|" + std::to_string(id) + "|" +
+         (bytes.empty() ? std::string() : convertBytesToString(bytes));
+}
+
+}  // namespace
+
+TNxLogFormaterTCP::TNxLogFormaterTCP() { initLoggerFormatSettings(fFormatSettings); }
+
+std::vector<std::string> TNxLogFormaterTCP::splitFields(const std::string& aText) {
+  std::vector<std::string> fields;
+  if (aText.empty()) return fields;
+  size_t start = 0;
+  for (;;) {
+    size_t bar = aText.find('|', start);
+    if (bar == std::string::npos) {
+      fields.push_back(aText.substr(start));
+      break;
+    }
+    fields.push_back(aText.substr(start, bar - start));
+    start = bar + 1;
+    if (start == aText.size()) break;  // a trailing "|" adds no empty field
+  }
+  return fields;
+}
+
+std::string TNxLogFormaterTCP::format(const TNxLoggerMessage& aMessage, bool aBase64) const {
+  // Every text field that could hold a "|" is made safe, category and
+  // machine ident included, so a receiver always finds 13 fields.
+  auto text = [aBase64](const std::string& s) { return aBase64 ? encodeBase64(s) : NoPipes(s); };
+  std::string fields[13] = {
+      text(aMessage.ApplicationId()),
+      platform::FormatDateTime("", aMessage.LogTimestamp(), fFormatSettings),
+      convertLevelToString(aMessage.LogLevel(), aMessage.LogException() != nullptr),
+      text(aMessage.LogModule()),
+      text(aMessage.LogMessage()),
+      text(aMessage.LogCategory()),
+      NoPipes(aMessage.Language()),  // never Base64, as receivers expect it plain
+      text(ExceptionClassOf(aMessage)),
+      aBase64 ? encodeBase64(EscapeStackTrace(aMessage.StackTrace()))
+              : EscapeStackTrace(aMessage.StackTrace()),
+      text(aMessage.InstanceId()),
+      text(aMessage.LogUser()),
+      text(aMessage.ThreadId()),
+      text(fMachineIdent),
+  };
+  std::string line = fields[0];
+  for (int i = 1; i < 13; ++i) line += "|" + fields[i];
+  return line;
+}
+
+std::string TNxLogFormaterTCP::formatMessage(const TNxLoggerMessage& aMessage) {
+  return format(aMessage, false);
+}
+
+std::string TNxLogFormaterTCP::formatMessageBase64(const TNxLoggerMessage& aMessage) {
+  return format(aMessage, true);
+}
+
+std::string TNxLogFormaterTCP::formatMessageExtra(const TNxLoggerMessage& aMessage,
+                                                  int64_t aExtraDataId,
+                                                  const TBytes& aExtraData) {
+  return JoinExtra(formatMessage(aMessage), aExtraDataId, aExtraData);
+}
+
+std::string TNxLogFormaterTCP::formatMessageExtraBase64(const TNxLoggerMessage& aMessage,
+                                                        int64_t aExtraDataId,
+                                                        const TBytes& aExtraData) {
+  return JoinExtra(formatMessageBase64(aMessage), aExtraDataId, aExtraData);
+}
+
+std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parse(const std::string& aMessageText,
+                                                           bool aBase64) const {
+  std::vector<std::string> f = splitFields(aMessageText);
+  if (f.size() < 9) return nullptr;
+  platform::TDateTime timestamp;
+  if (!_TryStrToDateTime(f[1], timestamp, fFormatSettings)) return nullptr;
+
+  auto text = [&](size_t i) {
+    if (i >= f.size()) return std::string();
+    return aBase64 ? decodeBase64(f[i]) : f[i];
+  };
+  std::string exceptionClass = text(7);
+  // Both forms carry the line breaks escaped, so both give them back.
+  std::string stackTrace = UnescapeStackTrace(text(8));
+  auto message = std::make_unique<TNxLoggerMessage>(
+      text(0), f.size() > 9 ? text(9) : "", f.size() > 10 ? text(10) : "",
+      convertToLevel(f[2]), text(3), text(4), text(5), f[6], f.size() > 11 ? text(11) : "",
+      nullptr);
+  message->setTimestamp(timestamp);
+  message->setLanguage(f[6]);
+  message->setExceptionClassName(exceptionClass);
+  message->setStackTrace(stackTrace);
+  return message;
+}
+
+std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessage(
+    const std::string& aMessageText) {
+  return parse(aMessageText, false);
+}
+
+std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessageBase64(
+    const std::string& aMessageText) {
+  return parse(aMessageText, true);
+}
+
+std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessageMachine(
+    const std::string& aMessageText, std::string& ResMachineIdent) {
+  ResMachineIdent.clear();
+  auto message = parseMessage(aMessageText);
+  if (message) {
+    std::vector<std::string> f = splitFields(aMessageText);
+    if (f.size() > 12) ResMachineIdent = f[12];
+  }
+  return message;
+}
+
+std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessageMachineBase64(
+    const std::string& aMessageText, std::string& ResMachineIdent) {
+  ResMachineIdent.clear();
+  auto message = parseMessageBase64(aMessageText);
+  if (message) {
+    std::vector<std::string> f = splitFields(aMessageText);
+    if (f.size() > 12) ResMachineIdent = decodeBase64(f[12]);
+  }
+  return message;
+}
+
+std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseExtra(const std::string& aMessageText,
+                                                                bool aBase64,
+                                                                std::string& ResMachineIdent,
+                                                                int64_t& ResExtraID,
+                                                                TBytes& ResExtra) {
+  std::string machine;
+  auto message = aBase64 ? parseMessageMachineBase64(aMessageText, machine)
+                         : parseMessageMachine(aMessageText, machine);
+  int64_t id = ResExtraID;
+  TBytes extra = ResExtra;
+  if (message) {
+    std::vector<std::string> f = splitFields(aMessageText);
+    if (f.size() > 13 && !platform::TryStrToInt64(f[13], id)) id = 0;
+    if (f.size() > 14) extra = convertStringToBytes(f[14]);  // raises before any result is set
+  }
+  ResMachineIdent = machine;
+  ResExtraID = id;
+  ResExtra = std::move(extra);
+  return message;
+}
+
+std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessageMachineExtra(
+    const std::string& aMessageText, std::string& ResMachineIdent, int64_t& ResExtraID,
+    TBytes& ResExtra) {
+  return parseExtra(aMessageText, false, ResMachineIdent, ResExtraID, ResExtra);
+}
+
+std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessageMachineExtraBase64(
+    const std::string& aMessageText, std::string& ResMachineIdent, int64_t& ResExtraID,
+    TBytes& ResExtra) {
+  return parseExtra(aMessageText, true, ResMachineIdent, ResExtraID, ResExtra);
+}
+
+}  // namespace nxLogging
