@@ -1,0 +1,336 @@
+// Collection and deletion on real files: which files go, which stay, what the
+// run counts and logs, and that nothing outside the configured tree is ever
+// touched.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/escape_text.h"
+#include "tests/service/service_fixture.h"
+
+namespace servicetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CleanupTest : public ServiceFixture {
+ protected:
+  // Starts the service with these sections; logging on, full logging as asked.
+  Tpurgewayservice& StartWith(const std::string& directories, const std::string& extensions,
+                              const std::string& schedule = "daysold=7\n", bool full = true) {
+    WriteSettings("[schedule]\n" + schedule + "\n[Directories]\n" + directories +
+                  "\n[Fileextensions]\n" + extensions + "\n[Logging]\nfulllogging=" +
+                  (full ? "1" : "0") + "\n");
+    return Start();
+  }
+  std::vector<std::string> Totals() const { return Messages("Deletefiles"); }
+  platform::TDateTime Old() { return Now() - 30; }
+
+  // The candidates a directory-only collection of `dir` finds, as names.
+  std::vector<std::string> Collect(const std::string& dir, bool subtree) {
+    TCandidateList list;
+    if (subtree)
+      service->getfilesrecur(dir, *service->extensionlist, list);
+    else
+      service->Getfiles(dir, *service->extensionlist, list);
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i) out.push_back(list.Path(i).substr(dir.size() + 1));
+    return out;
+  }
+  static std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+};
+
+TEST_F(CleanupTest, ExtensionRuleSelectsOnlyWholeListedValues) {
+  struct {
+    const char* name;
+    const char* listed;  // Fileextensions lines
+    bool selected;
+  } cases[] = {
+      {"app.log", "1=log\n", true},
+      {"app.2017.log", "1=log\n", true},
+      {"app.LOG", "1=log\n", false},
+      {"app.log", "1=*.log\n", true},
+      {"app.log", "1=.log\n", true},
+      {"app.lo", "1=log\n", false},
+      {"app.g", "1=log\n", false},
+      {"app.og", "1=*.log\n", false},
+      {"app.g,t", "1=log\n2=txt\n", false},
+      {"app.txt", "1=log\n2=txt\n", true},
+      {"README", "1=log\n2=\n", false},
+      {"data.", "1=log\n2=\n", false},
+      {".app.log", "1=log\n", false},
+      {"app.log", "1=**.log\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " with " + c.listed);
+    fs::remove_all(data);
+    MakeFile(data + "/" + c.name, 10, Now() - 30);
+    log.clear();
+    StartWith(data + "=0\n", c.listed);
+    std::vector<std::string> expected;
+    if (c.selected) expected.push_back(c.name);
+    EXPECT_EQ(Collect(data, false), expected);
+  }
+}
+
+TEST_F(CleanupTest, AgeThresholdFollowsDaysoldAndSkipdaysold) {
+  const int64_t kSec = 1000, kDay = 86400 * kSec;
+  struct {
+    const char* title;
+    const char* schedule;
+    std::vector<std::pair<const char*, int64_t>> files;  // name, age in ms (negative: future)
+    std::vector<std::string> expected;
+    int warnings;
+  } cases[] = {
+      {"exactly seven days is old enough, one second less is not", "daysold=7\n",
+       {{"exact.log", 7 * kDay}, {"younger.log", 7 * kDay - kSec}},
+       {"exact.log"}, 0},
+      {"negative days reach into the future", "daysold=-2\n",
+       {{"future1.log", -1 * kDay}, {"future3.log", -3 * kDay}, {"now.log", 0}},
+       {"future1.log", "now.log"}, 0},
+      {"skipdaysold 1 turns the filter off but keeps out the future", "skipdaysold=1\ndaysold=30\n",
+       {{"minute.log", 60 * kSec}, {"future.log", -60 * kSec}},
+       {"minute.log"}, 0},
+      {"skipdaysold other than 1 keeps the filter", "skipdaysold=2\ndaysold=30\n",
+       {{"minute.log", 60 * kSec}, {"old.log", 31 * kDay}},
+       {"old.log"}, 0},
+      {"daysold not a number means 100 days, with a warning", "daysold=ten\n",
+       {{"99.log", 99 * kDay}, {"101.log", 101 * kDay}},
+       {"101.log"}, 1},
+      {"daysold missing means 100 days, with a warning", "",
+       {{"99.log", 99 * kDay}, {"101.log", 101 * kDay}},
+       {"101.log"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    for (const auto& [name, age] : c.files)
+      MakeFile(data + "/" + name, 1, platform::IncMilliSecond(Now(), -age));
+    log.clear();
+    StartWith(data + "=0\n", "1=log\n", c.schedule);
+    EXPECT_EQ(Sorted(Collect(data, false)), Sorted(c.expected));
+    int warnings = 0;
+    for (const TCaptured& m : log)
+      if (m.level == nxLogging::NXLL_WARN) {
+        EXPECT_EQ(m.message, "Days old not set. default set to 100 days");
+        ++warnings;
+      }
+    EXPECT_EQ(warnings, c.warnings);
+  }
+}
+
+TEST_F(CleanupTest, SubtreeIsCollectedInPreOrderSkippingHiddenLinksAndSpecialFiles) {
+  for (const char* f : {"R/f.log", "R/A/a.log", "R/A/A1/a1.log", "R/B/b.log", "R/.h/h.log",
+                        "R/.hidden.log", "R/A/.x.log"})
+    MakeFile(data + "/" + f, 1, Old());
+  ASSERT_EQ(mkfifo((data + "/R/fifo.log").c_str(), 0644), 0);
+  // Directories are visited in the order the system lists them.
+  std::vector<std::string> subdirs;
+  DIR* d = opendir((data + "/R").c_str());
+  while (dirent* e = readdir(d))
+    if (std::string(e->d_name) == "A" || std::string(e->d_name) == "B") subdirs.push_back(e->d_name);
+  closedir(d);
+  std::vector<std::string> expected = {"f.log"};
+  for (const std::string& s : subdirs) {
+    if (s == "A") expected.insert(expected.end(), {"A/a.log", "A/A1/a1.log"});
+    if (s == "B") expected.push_back("B/b.log");
+  }
+  StartWith(data + "/R=1\n", "1=log\n");
+  EXPECT_EQ(Collect(data + "/R", true), expected);
+  EXPECT_EQ(Collect(data + "/R", false), std::vector<std::string>{"f.log"});
+}
+
+TEST_F(CleanupTest, RunDeletesCountsAndLogsPerEntryValue) {
+  for (const char* f : {"top/a.log", "top/sub/b.log", "flat/c.log", "flat/sub/d.log", "odd/e.log",
+                        "odd/sub/f.log", "top/keep.txt"})
+    MakeFile(data + "/" + f, 1000, Old());
+  StartWith(data + "/top=1\n" + data + "/flat=0\n" + data + "/odd=yes\n" + data + "/missing=1\n",
+            "1=log\n");
+  service->deletefiles();
+  EXPECT_FALSE(Exists(data + "/top/a.log"));
+  EXPECT_FALSE(Exists(data + "/top/sub/b.log"));
+  EXPECT_FALSE(Exists(data + "/flat/c.log"));
+  EXPECT_TRUE(Exists(data + "/flat/sub/d.log"));
+  EXPECT_FALSE(Exists(data + "/odd/e.log"));
+  EXPECT_TRUE(Exists(data + "/odd/sub/f.log"));
+  EXPECT_TRUE(Exists(data + "/top/keep.txt"));
+  EXPECT_TRUE(Exists(data + "/top/sub"));  // directories stay, even empty ones
+  EXPECT_EQ(Messages("deletefiles"),
+            (std::vector<std::string>{
+                "Processing Directory: " + data + "/top", "Deleted:" + data + "/top/a.log",
+                "Deleted:" + data + "/top/sub/b.log", "Processing Directory: " + data + "/flat",
+                "Deleted:" + data + "/flat/c.log", "Processing Directory: " + data + "/odd",
+                "Deleted:" + data + "/odd/e.log", "Processing Directory: " + data + "/missing"}));
+  EXPECT_EQ(Messages("Getfiles"),
+            (std::vector<std::string>{"Reading:" + data + "/top", "Reading:" + data + "/top/sub",
+                                      "Reading:" + data + "/flat", "Reading:" + data + "/odd",
+                                      "Reading:" + data + "/missing"}));
+  EXPECT_EQ(Totals(), (std::vector<std::string>{"4 Files deleted",
+                                                "0 Files that could not be deleted",
+                                                "4K recovered"}));
+}
+
+TEST_F(CleanupTest, WithoutFullLoggingOnlyDirectoriesAndTotalsAreLogged) {
+  MakeFile(data + "/a.log", 10, Old());
+  StartWith(data + "=0\n", "1=log\n", "daysold=7\n", false);
+  log.clear();
+  service->deletefiles();
+  EXPECT_EQ(AllMessages(), (std::vector<std::string>{"Processing Directory: " + data, "1 Files deleted",
+                                                     "0 Files that could not be deleted",
+                                                     "0K recovered"}));
+}
+
+TEST_F(CleanupTest, KilobytesRecoveredAreBytesDividedBy1000) {
+  const int64_t kGiB = int64_t{1} << 30;
+  struct {
+    std::vector<int64_t> sizes;
+    const char* expected;
+  } cases[] = {
+      {{}, "0K recovered"},
+      {{999}, "0K recovered"},
+      {{1000}, "1K recovered"},
+      {{999, 1000}, "1K recovered"},
+      {{5 * kGiB}, "5368709K recovered"},  // sparse: more than 4 GiB needs the 64-bit size
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    for (size_t i = 0; i < c.sizes.size(); ++i)
+      MakeFile(data + "/f" + std::to_string(i) + ".log", c.sizes[i], Old());
+    log.clear();
+    StartWith(data + "=0\n", "1=log\n");
+    if (c.sizes.size() == 1 && c.sizes[0] > 4 * kGiB) {
+      TCandidateList list;
+      service->Getfiles(data, *service->extensionlist, list);
+      ASSERT_EQ(list.Count(), 1);
+      EXPECT_EQ(list.Strings(0), data + "/f0.log=" + std::to_string(5 * kGiB));
+    }
+    service->deletefiles();
+    EXPECT_EQ(Totals().back(), c.expected);
+    EXPECT_EQ(Totals().front(), std::to_string(c.sizes.size()) + " Files deleted");
+  }
+}
+
+TEST_F(CleanupTest, ReadOnlyAndVanishedFilesCountAsFailed) {
+  MakeFile(data + "/ro.log", 10, Old());
+  MakeFile(data + "/gone.log", 10, Old());
+  MakeFile(data + "/ok.log", 2000, Old());
+  chmod((data + "/ro.log").c_str(), 0444);
+  StartWith(data + "=0\n", "1=log\n");
+  service->AfterCollection = [&](TCandidateList&) { fs::remove(data + "/gone.log"); };
+  service->deletefiles();
+  EXPECT_TRUE(Exists(data + "/ro.log"));
+  EXPECT_FALSE(Exists(data + "/ok.log"));
+  auto lines = Messages("deletefiles");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "failed to Delete:" + data + "/ro.log"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "failed to Delete:" + data + "/gone.log"), lines.end());
+  EXPECT_EQ(Totals(), (std::vector<std::string>{"1 Files deleted", "2 Files that could not be deleted",
+                                                "2K recovered"}));
+}
+
+TEST_F(CleanupTest, LinksAreNeverFollowedAndOnlyTheLinkItselfIsDeleted) {
+  std::string outside = temp.file("outside");
+  MakeFile(outside + "/victim.log", 10, Old());
+  MakeFile(outside + "/target.log", 10, Old());
+  fs::create_directories(data + "/R");
+  fs::create_directory_symlink(outside, data + "/R/linkdir");
+  fs::create_symlink(outside + "/target.log", data + "/R/link.log");
+  timespec old[2] = {platform::TimespecFromDateTime(Old()), platform::TimespecFromDateTime(Old())};
+  ASSERT_EQ(utimensat(AT_FDCWD, (data + "/R/link.log").c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+  StartWith(data + "/R=1\n", "1=log\n");
+  service->deletefiles();
+  EXPECT_TRUE(Exists(outside + "/victim.log"));
+  EXPECT_TRUE(Exists(outside + "/target.log"));
+  EXPECT_FALSE(Exists(data + "/R/link.log"));
+  EXPECT_TRUE(Exists(data + "/R/linkdir"));
+  EXPECT_EQ(Totals().front(), "1 Files deleted");
+}
+
+TEST_F(CleanupTest, TreeChangedBetweenCollectionAndDeletionNeverLeadsOutside) {
+  struct {
+    const char* title;
+    std::function<void(const std::string& root, const std::string& outside)> change;
+    bool movedFileSurvives;  // the collected file, wherever it now lies
+  } cases[] = {
+      {"subdirectory swapped for a link",
+       [](const std::string& root, const std::string& outside) {
+         fs::rename(root + "/A", root + "/A.moved");
+         fs::create_directory_symlink(outside, root + "/A");
+       },
+       true},
+      {"subdirectory swapped for another directory",
+       [](const std::string& root, const std::string& outside) {
+         fs::rename(root + "/A", root + "/A.moved");
+         fs::create_directory(root + "/A");
+         fs::copy_file(outside + "/a.log", root + "/A/a.log");
+       },
+       true},
+      {"configured root swapped for a link: the walked directory is cleaned",
+       [](const std::string& root, const std::string& outside) {
+         fs::rename(root, root + ".moved");
+         fs::create_directory_symlink(outside, root);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    fs::remove_all(data);
+    fs::remove_all(temp.file("outside"));
+    std::string root = data + "/R", outside = temp.file("outside");
+    MakeFile(root + "/A/a.log", 10, Old());
+    MakeFile(outside + "/a.log", 10, Old());
+    MakeFile(outside + "/A/a.log", 10, Old());
+    log.clear();
+    StartWith(root + "=1\n", "1=log\n");
+    service->AfterCollection = [&](TCandidateList& list) {
+      ASSERT_EQ(list.Count(), 1);
+      c.change(root, outside);
+    };
+    service->deletefiles();
+    EXPECT_TRUE(Exists(outside + "/a.log"));
+    EXPECT_TRUE(Exists(outside + "/A/a.log"));
+    std::string moved = fs::exists(root + ".moved") ? root + ".moved/A/a.log" : root + "/A.moved/a.log";
+    EXPECT_EQ(Exists(moved), c.movedFileSurvives);
+    EXPECT_EQ(Totals().front(), c.movedFileSurvives ? "0 Files deleted" : "1 Files deleted");
+  }
+}
+
+TEST_F(CleanupTest, PathsWithEqualsSignsAndControlCharactersAreHandledWhole) {
+  MakeFile(data + "/x=y/a=b.log", 10, Old());
+  MakeFile(data + "/x=y/a", 10, Old());
+  MakeFile(data + "/bad\nname.log", 10, Old());
+  StartWith(data + "=1\n", "1=log\n");
+  service->deletefiles();
+  EXPECT_FALSE(Exists(data + "/x=y/a=b.log"));
+  EXPECT_TRUE(Exists(data + "/x=y/a"));
+  EXPECT_FALSE(Exists(data + "/bad\nname.log"));
+  auto lines = Messages("deletefiles");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Deleted:" + data + "/bad\\nname.log"), lines.end());
+  for (const std::string& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+}
+
+TEST(EscapeControlChars, MakesControlCharactersVisible) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"plain/path.log", "plain/path.log"},
+      {"a\nb\rc\td", "a\\nb\\rc\\td"},
+      {"x\x01y\x1f\x7fz", "x\\x01y\\x1F\\x7Fz"},
+      {"caf\xc3\xa9.log", "caf\xc3\xa9.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(platform::EscapeControlChars(c.in), c.out);
+  }
+}
+
+}  // namespace
+}  // namespace servicetest
