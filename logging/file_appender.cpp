@@ -1,39 +1,17 @@
 #include "logging/file_appender.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
-
 #include "logging/formater_default.h"
 #include "logging/log_helpers.h"
 #include "platform/clock.h"
 #include "platform/exceptions.h"
 #include "platform/file_append.h"
+#include "platform/files.h"
 #include "platform/system_info.h"
 
 namespace nxLogging {
 namespace {
 
 constexpr unsigned kRetryPauseMSecs = 50;
-
-bool DirectoryExists(const std::string& aPath) {
-  struct stat st {};
-  return stat(aPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool FileExists(const std::string& aPath) {
-  struct stat st {};
-  return stat(aPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-// Creates aPath with all missing parents; an empty path is the current
-// directory, which exists.
-bool ForceDirectories(const std::string& aPath) {
-  if (aPath.empty() || DirectoryExists(aPath)) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(aPath, ec);
-  return DirectoryExists(aPath);
-}
 
 }  // namespace
 
@@ -90,7 +68,8 @@ void TNxLogAppenderFile::writeWithRetries(const TNxLoggerMessage& aEvent,
 bool TNxLogAppenderFile::tryWrite(const TNxLoggerMessage& aEvent,
                                   TNxLogAppenderFileStrategy aStrategy) {
   try {
-    if (!ForceDirectories(fDirectory)) return false;
+    if (!platform::DirectoryExists(fDirectory) && !platform::ForceDirectories(fDirectory))
+      return false;
     std::string name;
     switch (aStrategy) {
       case NXLFS_SINGLEFILE: name = fileName("_all.nxlog"); break;
@@ -98,7 +77,7 @@ bool TNxLogAppenderFile::tryWrite(const TNxLoggerMessage& aEvent,
       case NXLFS_NEWFILES:
       default: name = fileName("_" + dateText(NowUTC()) + ".nxlog"); break;
     }
-    if (aStrategy == NXLFS_RENAME && isNextDay() && FileExists(name)) {
+    if (aStrategy == NXLFS_RENAME && isNextDay() && platform::FileExists(name)) {
       const std::string dated = fileName("_from_" + dateText(NowUTC()) + ".nxlog");
       if (!platform::MoveFileNoReplace(name, dated))
         throw platform::EInOutError("could not rename logfile \"" + name + "\" to \"" + dated +

@@ -7,6 +7,8 @@
 #include <climits>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace platform {
 
 std::string GetLocalComputerName() {
@@ -31,15 +33,8 @@ uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
 uint32_t GetCurrentThreadId() { return static_cast<uint32_t>(gettid()); }
 
-std::string GetModuleFileName() {
-  std::vector<char> buf(PATH_MAX);
-  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
-  return std::string(buf.data(), static_cast<size_t>(n));
-}
-
 std::string GetModuleBaseName() {
-  std::string path = GetModuleFileName();
+  std::string path = ExecutablePath();
   std::string name = path.substr(path.find_last_of('/') + 1);
   auto dot = name.find_last_of('.');
   if (dot != std::string::npos) name.resize(dot);
@@ -47,7 +42,7 @@ std::string GetModuleBaseName() {
 }
 
 std::string GetModuleDirectory() {
-  std::string path = GetModuleFileName();
+  std::string path = ExecutablePath();
   auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }

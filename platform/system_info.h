@@ -17,8 +17,6 @@ uint32_t GetCurrentProcessId();
 // The kernel thread id (gettid) of the calling thread.
 uint32_t GetCurrentThreadId();
 
-// Full path of the running executable (/proc/self/exe); empty on failure.
-std::string GetModuleFileName();
 // The executable's file name without folder and without its last extension.
 std::string GetModuleBaseName();
 // The executable's folder with one trailing "/".
