@@ -9,3 +9,8 @@
 #include "logging/logger_collection.h"
 #include "logging/logger_message.h"
 #include "logging/message_filter.h"
+#include "logging/appender_tcp.h"
+#include "logging/appender_tcp_thread.h"
+#include "logging/formater_tcp.h"
+#include "logging/message_filters.h"
+#include "logging/registration.h"
