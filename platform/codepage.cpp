@@ -154,7 +154,13 @@ std::string Utf8ToUtf16(const std::string& utf8, bool bigEndian) {
   auto put = [&](char32_t u) {
     const char hi = static_cast<char>((u >> 8) & 0xFF);
     const char lo = static_cast<char>(u & 0xFF);
-    if (bigEndian) { out += hi; out += lo; } else { out += lo; out += hi; }
+    if (bigEndian) {
+      out += hi;
+      out += lo;
+    } else {
+      out += lo;
+      out += hi;
+    }
   };
   size_t i = 0;
   while (i < utf8.size()) {
@@ -187,13 +193,11 @@ int AnsiCodePage() {
     int page;
   };
   static const Known kKnown[] = {
-      {"UTF-8", 65001},       {"ISO-8859-1", 28591}, {"ISO-8859-2", 28592},
-      {"ISO-8859-5", 28595},  {"ISO-8859-7", 28597}, {"ISO-8859-9", 28599},
-      {"ISO-8859-15", 28605}, {"CP1250", 1250},      {"CP1251", 1251},
-      {"CP1252", 1252},       {"KOI8-R", 20866},     {"KOI8-U", 21866},
-      {"EUC-JP", 20932},      {"SHIFT_JIS", 932},    {"GB2312", 936},
-      {"GBK", 936},           {"GB18030", 54936},    {"BIG5", 950},
-      {"EUC-KR", 51949},
+      {"UTF-8", 65001},      {"ISO-8859-1", 28591}, {"ISO-8859-2", 28592},  {"ISO-8859-5", 28595},
+      {"ISO-8859-7", 28597}, {"ISO-8859-9", 28599}, {"ISO-8859-15", 28605}, {"CP1250", 1250},
+      {"CP1251", 1251},      {"CP1252", 1252},      {"KOI8-R", 20866},      {"KOI8-U", 21866},
+      {"EUC-JP", 20932},     {"SHIFT_JIS", 932},    {"GB2312", 936},        {"GBK", 936},
+      {"GB18030", 54936},    {"BIG5", 950},         {"EUC-KR", 51949},
   };
   for (const auto& k : kKnown)
     if (up == k.name) return k.page;

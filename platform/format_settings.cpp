@@ -1,9 +1,11 @@
 #include "platform/format_settings.h"
 
 #include <langinfo.h>
+#include <locale.h>
 
 #include <cctype>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -16,9 +18,9 @@ namespace {
 
 const char* const kEnglishShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kEnglishLongMonths[12] = {"January", "February", "March",     "April",
-                                            "May",     "June",     "July",      "August",
-                                            "September", "October", "November", "December"};
+const char* const kEnglishLongMonths[12] = {"January",   "February", "March",    "April",
+                                            "May",       "June",     "July",     "August",
+                                            "September", "October",  "November", "December"};
 const char* const kEnglishShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kEnglishLongDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                          "Thursday", "Friday", "Saturday"};
@@ -39,12 +41,25 @@ std::string ExpandComposites(const std::string& fmt, int depth = 0) {
     while (j < fmt.size() && std::strchr("-_0^#EO", fmt[j])) ++j;
     if (j >= fmt.size()) break;
     switch (fmt[j]) {
-      case 'D': out += ExpandComposites("%m/%d/%y", depth + 1); break;
-      case 'F': out += ExpandComposites("%Y-%m-%d", depth + 1); break;
-      case 'T': out += ExpandComposites("%H:%M:%S", depth + 1); break;
-      case 'R': out += ExpandComposites("%H:%M", depth + 1); break;
-      case 'r': out += ExpandComposites("%I:%M:%S %p", depth + 1); break;
-      default: out += '%'; out += fmt[j]; break;
+      case 'D':
+        out += ExpandComposites("%m/%d/%y", depth + 1);
+        break;
+      case 'F':
+        out += ExpandComposites("%Y-%m-%d", depth + 1);
+        break;
+      case 'T':
+        out += ExpandComposites("%H:%M:%S", depth + 1);
+        break;
+      case 'R':
+        out += ExpandComposites("%H:%M", depth + 1);
+        break;
+      case 'r':
+        out += ExpandComposites("%I:%M:%S %p", depth + 1);
+        break;
+      default:
+        out += '%';
+        out += fmt[j];
+        break;
     }
     i = j;
   }
@@ -59,21 +74,40 @@ struct Converted {
 // strftime conversion -> our format token; "" drops it.
 std::string TokenFor(char c) {
   switch (c) {
-    case 'd': return "dd";
-    case 'e': return "d";
-    case 'm': return "MM";
-    case 'y': return "yy";
-    case 'Y': return "yyyy";
-    case 'b': case 'h': return "MMM";
-    case 'B': return "MMMM";
-    case 'a': return "ddd";
-    case 'A': return "dddd";
-    case 'H': case 'I': return "hh";
-    case 'k': case 'l': return "h";
-    case 'M': return "nn";
-    case 'S': return "ss";
-    case 'p': case 'P': return "AMPM";
-    default: return "";
+    case 'd':
+      return "dd";
+    case 'e':
+      return "d";
+    case 'm':
+      return "MM";
+    case 'y':
+      return "yy";
+    case 'Y':
+      return "yyyy";
+    case 'b':
+    case 'h':
+      return "MMM";
+    case 'B':
+      return "MMMM";
+    case 'a':
+      return "ddd";
+    case 'A':
+      return "dddd";
+    case 'H':
+    case 'I':
+      return "hh";
+    case 'k':
+    case 'l':
+      return "h";
+    case 'M':
+      return "nn";
+    case 'S':
+      return "ss";
+    case 'p':
+    case 'P':
+      return "AMPM";
+    default:
+      return "";
   }
 }
 
@@ -110,8 +144,12 @@ Converted ConvertStrftime(const std::string& raw) {
       std::string token = TokenFor(fmt[j]);
       if (!token.empty()) {
         // A separator only counts between two fields, not after the last.
-        if (seenField) flushLiteral();
-        else { result.format += literal; literal.clear(); }
+        if (seenField)
+          flushLiteral();
+        else {
+          result.format += literal;
+          literal.clear();
+        }
         result.format += token;
         seenField = true;
       }
@@ -135,13 +173,21 @@ void FillNamesFromLocale(TFormatSettings& fs) {
   }
   fs.TimeAMString = nl_langinfo(AM_STR);
   fs.TimePMString = nl_langinfo(PM_STR);
-  const char* radix = nl_langinfo(RADIXCHAR);
-  if (radix && *radix) fs.DecimalSeparator = radix;
-  const char* thousands = nl_langinfo(THOUSEP);
-  if (thousands && *thousands) fs.ThousandSeparator = thousands;
+  // The process keeps LC_NUMERIC at "C" (see EnsureProcessLocale), so the
+  // user's separators come from a locale object of their own.
+  if (locale_t numeric = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0))) {
+    const char* radix = nl_langinfo_l(RADIXCHAR, numeric);
+    if (radix && *radix) fs.DecimalSeparator = radix;
+    const char* thousands = nl_langinfo_l(THOUSEP, numeric);
+    if (thousands && *thousands) fs.ThousandSeparator = thousands;
+    freelocale(numeric);
+  }
 }
 
 // ---- formatting -----------------------------------------------------------
+
+constexpr TDateTime kMinDateTime = -693593;  // 0001-01-01
+constexpr TDateTime kMaxDateTime = 2958466;  // 10000-01-01
 
 const std::string& NameOr(const std::string& name, const char* fallback, std::string& buffer) {
   if (!name.empty()) return name;
@@ -185,8 +231,15 @@ bool HasAmPm(const std::string& fmt) {
 class Formatter {
  public:
   Formatter(TDateTime value, const TFormatSettings& fs) : fValue(value), fFs(fs) {
-    DecodeDate(value, fYear, fMonth, fDay);
-    DecodeTime(value, fHour, fMinute, fSecond, fMsec);
+    // Outside years 1..9999 (or not a number) there is no calendar date:
+    // print zeros rather than index the name tables with garbage.
+    if (std::isfinite(value) && value >= kMinDateTime && value < kMaxDateTime) {
+      DecodeDate(value, fYear, fMonth, fDay);
+      DecodeTime(value, fHour, fMinute, fSecond, fMsec);
+    } else {
+      fValue = 0;
+      fYear = 0, fMonth = 1, fDay = 0, fHour = fMinute = fSecond = fMsec = 0;
+    }
   }
 
   void Append(const std::string& fmt, int depth) {
@@ -208,31 +261,41 @@ class Formatter {
       }
       size_t count = 1;
       auto countRun = [&](void) {
-        while (i + count < fmt.size() &&
-               std::toupper(static_cast<unsigned char>(fmt[i + count])) ==
-                   std::toupper(static_cast<unsigned char>(starter)))
+        while (i + count < fmt.size() && std::toupper(static_cast<unsigned char>(fmt[i + count])) ==
+                                             std::toupper(static_cast<unsigned char>(starter)))
           ++count;
       };
       switch (token) {
         case 'Y':
           countRun();
-          if (count <= 2) AppendNumber(fOut, fYear % 100, 2);
-          else AppendNumber(fOut, fYear, 4);
+          if (count <= 2)
+            AppendNumber(fOut, fYear % 100, 2);
+          else
+            AppendNumber(fOut, fYear, 4);
           break;
         case 'M':
           countRun();
-          if (count <= 2) AppendNumber(fOut, fMonth, static_cast<int>(count));
-          else if (count == 3) fOut += NameOr(fFs.ShortMonthNames[fMonth - 1], kEnglishShortMonths[fMonth - 1], fBuffer);
-          else fOut += NameOr(fFs.LongMonthNames[fMonth - 1], kEnglishLongMonths[fMonth - 1], fBuffer);
+          if (count <= 2)
+            AppendNumber(fOut, fMonth, static_cast<int>(count));
+          else if (count == 3)
+            fOut +=
+                NameOr(fFs.ShortMonthNames[fMonth - 1], kEnglishShortMonths[fMonth - 1], fBuffer);
+          else
+            fOut += NameOr(fFs.LongMonthNames[fMonth - 1], kEnglishLongMonths[fMonth - 1], fBuffer);
           break;
         case 'D': {
           countRun();
           const int dow = DayOfWeek(fValue) - 1;
-          if (count <= 2) AppendNumber(fOut, fDay, static_cast<int>(count));
-          else if (count == 3) fOut += NameOr(fFs.ShortDayNames[dow], kEnglishShortDays[dow], fBuffer);
-          else if (count == 4) fOut += NameOr(fFs.LongDayNames[dow], kEnglishLongDays[dow], fBuffer);
-          else if (count == 5) Append(fFs.ShortDateFormat, depth + 1);
-          else Append(fFs.LongDateFormat, depth + 1);
+          if (count <= 2)
+            AppendNumber(fOut, fDay, static_cast<int>(count));
+          else if (count == 3)
+            fOut += NameOr(fFs.ShortDayNames[dow], kEnglishShortDays[dow], fBuffer);
+          else if (count == 4)
+            fOut += NameOr(fFs.LongDayNames[dow], kEnglishLongDays[dow], fBuffer);
+          else if (count == 5)
+            Append(fFs.ShortDateFormat, depth + 1);
+          else
+            Append(fFs.LongDateFormat, depth + 1);
           break;
         }
         case 'H': {
@@ -385,10 +448,14 @@ enum class DateOrder { MDY, DMY, YMD };
 DateOrder OrderOf(const std::string& shortDateFormat) {
   for (char c : shortDateFormat) {
     switch (std::toupper(static_cast<unsigned char>(c))) {
-      case 'Y': return DateOrder::YMD;
-      case 'M': return DateOrder::MDY;
-      case 'D': return DateOrder::DMY;
-      default: break;
+      case 'Y':
+        return DateOrder::YMD;
+      case 'M':
+        return DateOrder::MDY;
+      case 'D':
+        return DateOrder::DMY;
+      default:
+        break;
     }
   }
   return DateOrder::MDY;
@@ -405,15 +472,36 @@ bool ScanDate(Scanner& sc, TDateTime& date, const TFormatSettings& fs) {
   if (sc.Text(fs.DateSeparator)) {
     if (!sc.Number(n3, l3)) return false;
     switch (order) {
-      case DateOrder::MDY: y = n3; yearLength = l3; m = n1; d = n2; break;
-      case DateOrder::DMY: y = n3; yearLength = l3; m = n2; d = n1; break;
-      default:             y = n1; yearLength = l1; m = n2; d = n3; break;
+      case DateOrder::MDY:
+        y = n3;
+        yearLength = l3;
+        m = n1;
+        d = n2;
+        break;
+      case DateOrder::DMY:
+        y = n3;
+        yearLength = l3;
+        m = n2;
+        d = n1;
+        break;
+      default:
+        y = n1;
+        yearLength = l1;
+        m = n2;
+        d = n3;
+        break;
     }
   } else {
     // Day and month alone: the current year.
     y = currentYear;
     yearLength = 4;
-    if (order == DateOrder::DMY) { d = n1; m = n2; } else { m = n1; d = n2; }
+    if (order == DateOrder::DMY) {
+      d = n1;
+      m = n2;
+    } else {
+      m = n1;
+      d = n2;
+    }
   }
   sc.Text(fs.DateSeparator);
   sc.SkipBlanks();
@@ -428,8 +516,14 @@ bool ScanDate(Scanner& sc, TDateTime& date, const TFormatSettings& fs) {
 
 bool ScanAmPm(Scanner& sc, const TFormatSettings& fs, int& baseHour) {
   if (fs.TimeAMString.empty() || fs.TimePMString.empty()) return false;
-  if (sc.TextNoCase(fs.TimeAMString)) { baseHour = 0; return true; }
-  if (sc.TextNoCase(fs.TimePMString)) { baseHour = 12; return true; }
+  if (sc.TextNoCase(fs.TimeAMString)) {
+    baseHour = 0;
+    return true;
+  }
+  if (sc.TextNoCase(fs.TimePMString)) {
+    baseHour = 12;
+    return true;
+  }
   return false;
 }
 
@@ -480,10 +574,14 @@ bool TryStrToIntegral(const std::string& text, T& value) {
   for (; i < text.size(); ++i) {
     const char c = text[i];
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;  // trailing text, blanks included
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;  // trailing text, blanks included
     if (n > (limit - digit) / base) return false;
     n = n * base + digit;
   }
@@ -496,7 +594,12 @@ bool TryStrToIntegral(const std::string& text, T& value) {
 
 void EnsureProcessLocale() {
   static std::once_flag once;
-  std::call_once(once, [] { std::setlocale(LC_ALL, ""); });
+  std::call_once(once, [] {
+    std::setlocale(LC_ALL, "");
+    // Numbers written with printf/strtod (streams, protocols) must not turn
+    // "1.5" into "1,5" under a user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+  });
 }
 
 TFormatSettings FormatSettingsFromLangInfo(const std::string& dateFormat,
@@ -564,8 +667,7 @@ bool TryStrToTime(const std::string& text, TDateTime& value, const TFormatSettin
   return true;
 }
 
-bool TryStrToDateTime(const std::string& text, TDateTime& value,
-                      const TFormatSettings& settings) {
+bool TryStrToDateTime(const std::string& text, TDateTime& value, const TFormatSettings& settings) {
   Scanner sc(text);
   TDateTime date, time = 0;
   if (!ScanDate(sc, date, settings) || !(sc.AtEnd() || ScanTime(sc, time, settings)))

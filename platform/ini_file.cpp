@@ -57,9 +57,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 // Index of the first line named `ident`; lines without "=" never match.
-int FindKey(const TStringList& lines, const std::string& ident) {
-  return lines.IndexOfName(ident);
-}
+int FindKey(const TStringList& lines, const std::string& ident) { return lines.IndexOfName(ident); }
 
 }  // namespace
 
@@ -223,8 +221,8 @@ void TMemIniFile::UpdateFile() {
   const std::string bytes = FileBytes();
   if (fFileName.empty()) throw EFCreateError(CreateError(fFileName, ENOENT));
   const std::string folder = ExtractFilePath(fFileName);
-  std::string temp = (folder.empty() ? std::string() : folder) + "." +
-                     ExtractFileName(fFileName) + ".XXXXXX";
+  std::string temp =
+      (folder.empty() ? std::string() : folder) + "." + ExtractFileName(fFileName) + ".XXXXXX";
 
   // The new file takes over the old one's mode and, where allowed, owner.
   struct stat old;

@@ -64,8 +64,7 @@ class TMemIniFile {
   // Replaces the line named `ident` where it stands (its name then as written
   // here) or appends it to the section; a missing section is appended to the
   // file. Raises EIniFileException for a line break in any argument.
-  void WriteString(const std::string& section, const std::string& ident,
-                   const std::string& value);
+  void WriteString(const std::string& section, const std::string& ident, const std::string& value);
   // Removes the first line named `ident`; the section stays, even empty.
   void DeleteKey(const std::string& section, const std::string& ident);
   // Removes the first section named `section` with all its lines.

@@ -24,9 +24,16 @@ char32_t NextChar(const std::string& s, size_t& i, bool& valid) {
   }
   int len = 0;
   char32_t cp = 0;
-  if ((b & 0xE0) == 0xC0) { len = 2; cp = b & 0x1F; }
-  else if ((b & 0xF0) == 0xE0) { len = 3; cp = b & 0x0F; }
-  else if ((b & 0xF8) == 0xF0) { len = 4; cp = b & 0x07; }
+  if ((b & 0xE0) == 0xC0) {
+    len = 2;
+    cp = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3;
+    cp = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4;
+    cp = b & 0x07;
+  }
   if (len == 0 || i + len > s.size()) {
     valid = false;
     ++i;
@@ -86,9 +93,7 @@ int CompareText(const std::string& a, const std::string& b) {
   return 0;
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  return CompareText(a, b) == 0;
-}
+bool SameText(const std::string& a, const std::string& b) { return CompareText(a, b) == 0; }
 
 std::string UpperCase(const std::string& s) {
   std::string r = s;

@@ -20,10 +20,22 @@ TEST(CodePage, CLocaleCountsAsUtf8) {
 }
 
 TEST(CodePage, SingleByteCodeSet) {
-  EXPECT_EQ(CodeSetToUtf8("Gr\xFC\xDF" "e", "ISO-8859-1"), "Gr\xC3\xBC\xC3\x9F" "e");
-  EXPECT_EQ(Utf8ToCodeSet("Gr\xC3\xBC\xC3\x9F" "e", "ISO-8859-1"), "Gr\xFC\xDF" "e");
+  EXPECT_EQ(CodeSetToUtf8("Gr\xFC\xDF"
+                          "e",
+                          "ISO-8859-1"),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
+  EXPECT_EQ(Utf8ToCodeSet("Gr\xC3\xBC\xC3\x9F"
+                          "e",
+                          "ISO-8859-1"),
+            "Gr\xFC\xDF"
+            "e");
   // Not representable: one "?" per character, the rest kept.
-  EXPECT_EQ(Utf8ToCodeSet("a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c", "ISO-8859-1"), "a?b?c");
+  EXPECT_EQ(Utf8ToCodeSet("a\xE2\x82\xAC"
+                          "b\xF0\x9F\x98\x80"
+                          "c",
+                          "ISO-8859-1"),
+            "a?b?c");
   // An unknown code set changes nothing rather than losing the text.
   EXPECT_EQ(Utf8ToCodeSet("abc\xC3\xA9", "NO-SUCH-CODESET"), "abc\xC3\xA9");
 }
@@ -52,7 +64,13 @@ TEST(CodePage, Utf16BothByteOrders) {
 
 TEST(CodePage, BrokenUtf16AndUtf8BecomeReplacementCharacters) {
   const std::string fffd = "\xEF\xBF\xBD";
-  EXPECT_EQ(Utf16LEToUtf8(std::string("\x00\xDC" "a", 3)), fffd + fffd);  // lone low, odd byte
-  EXPECT_EQ(Utf16LEToUtf8(std::string("\x3D\xD8" "a\0", 4)), fffd + "a");  // lone high
+  EXPECT_EQ(Utf16LEToUtf8(std::string("\x00\xDC"
+                                      "a",
+                                      3)),
+            fffd + fffd);  // lone low, odd byte
+  EXPECT_EQ(Utf16LEToUtf8(std::string("\x3D\xD8"
+                                      "a\0",
+                                      4)),
+            fffd + "a");  // lone high
   EXPECT_EQ(Utf8ToUtf16LE("\xFF"), std::string("\xFD\xFF", 2));
 }

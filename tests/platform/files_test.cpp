@@ -19,12 +19,16 @@ class ProgramDataEnv {
  public:
   explicit ProgramDataEnv(const char* value) {
     if (const char* old = getenv("PROGRAMDATA")) fOld = old;
-    if (value) setenv("PROGRAMDATA", value, 1);
-    else unsetenv("PROGRAMDATA");
+    if (value)
+      setenv("PROGRAMDATA", value, 1);
+    else
+      unsetenv("PROGRAMDATA");
   }
   ~ProgramDataEnv() {
-    if (fOld) setenv("PROGRAMDATA", fOld->c_str(), 1);
-    else unsetenv("PROGRAMDATA");
+    if (fOld)
+      setenv("PROGRAMDATA", fOld->c_str(), 1);
+    else
+      unsetenv("PROGRAMDATA");
   }
 
  private:

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstring>
 
 #include "platform/exceptions.h"
@@ -48,15 +49,16 @@ TEST(LocaleFormats, StrftimeFormatsBecomeOurFormats) {
     const char* shortTime;
     const char* timeSep;
   } cases[] = {
-      {"%m/%d/%y", "%H:%M:%S", "MM/dd/yy", "/", "hh:nn:ss", "hh:nn", ":"},  // C / POSIX
-      {"%d.%m.%Y", "%T", "dd.MM.yyyy", ".", "hh:nn:ss", "hh:nn", ":"},      // de_DE
-      {"%d/%m/%y", "%T", "dd/MM/yy", "/", "hh:nn:ss", "hh:nn", ":"},        // en_GB
+      {"%m/%d/%y", "%H:%M:%S", "MM/dd/yy", "/", "hh:nn:ss", "hh:nn", ":"},        // C / POSIX
+      {"%d.%m.%Y", "%T", "dd.MM.yyyy", ".", "hh:nn:ss", "hh:nn", ":"},            // de_DE
+      {"%d/%m/%y", "%T", "dd/MM/yy", "/", "hh:nn:ss", "hh:nn", ":"},              // en_GB
       {"%m/%d/%Y", "%r", "MM/dd/yyyy", "/", "hh:nn:ss AMPM", "hh:nn AMPM", ":"},  // en_US
       {"%D", "%R", "MM/dd/yy", "/", "hh:nn", "hh:nn", ":"},
       {"%F", "%T", "yyyy-MM-dd", "-", "hh:nn:ss", "hh:nn", ":"},
       {"%d.%m.%Y", "%H.%M.%S", "dd.MM.yyyy", ".", "hh.nn.ss", "hh.nn", "."},  // fi_FI
       {"%e. %-m. %Y", "%k:%M", "d. MM. yyyy", ". ", "h:nn", "h:nn", ":"},
-      {"%Y年%m月%d日", "%H時%M分%S秒", "yyyy年MM月dd日", "年", "hh時nn分ss秒", "hh時nn分ss秒", "時"},
+      {"%Y年%m月%d日", "%H時%M分%S秒", "yyyy年MM月dd日", "年", "hh時nn分ss秒", "hh時nn分ss秒",
+       "時"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.dFmt) + " | " + c.tFmt);
@@ -83,6 +85,7 @@ TEST(LocaleFormats, ProcessLocaleIsRead) {
   EXPECT_EQ(fs.DateSeparator, expected.DateSeparator);
   EXPECT_EQ(fs.TimeSeparator, expected.TimeSeparator);
   EXPECT_EQ(fs.LongMonthNames[0], nl_langinfo(MON_1));
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C") << "numbers stay locale-free";
   if (timeLocale == "C" || timeLocale == "POSIX" || timeLocale.rfind("C.", 0) == 0) {
     EXPECT_EQ(fs.ShortDateFormat, "MM/dd/yy");
     EXPECT_EQ(fs.DateSeparator, "/");
@@ -130,6 +133,15 @@ TEST(FormatDateTime, DateToStrUsesTheShortDate) {
   const TDateTime d = EncodeDate(2024, 3, 7);
   EXPECT_EQ(DateToStr(d, DayFirst()), "07.03.2024");
   EXPECT_EQ(DateToStr(d, MonthFirst()), "03/07/24");
+}
+
+TEST(FormatDateTime, ValuesWithoutACalendarDatePrintZeros) {
+  const TDateTime cases[] = {std::nan(""), 1e300, -1e9};
+  for (TDateTime v : cases) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", v, MonthFirst()), "0000-01-00 00:00");
+    EXPECT_NO_THROW(FormatDateTime("dddd mmmm", v, MonthFirst()));
+  }
 }
 
 TEST(FormatDateTime, SelfReferringFormatsDoNotLoop) {
@@ -231,8 +243,8 @@ TEST_F(DateParsing, DateTimeReadsDateThenTime) {
     bool ok;
     TDateTime expected;
   } cases[] = {
-      {"log line stamp, milliseconds after '.' not read", LogWriter(),
-       "2017.05.02 14:30:05.250", true, EncodeDateTime(2017, 5, 2, 14, 30, 5, 0)},
+      {"log line stamp, milliseconds after '.' not read", LogWriter(), "2017.05.02 14:30:05.250",
+       true, EncodeDateTime(2017, 5, 2, 14, 30, 5, 0)},
       {"milliseconds after the decimal separator", LogWriter(), "2017.05.02 14:30:05,250", true,
        EncodeDateTime(2017, 5, 2, 14, 30, 5, 250)},
       {"date alone", DayFirst(), "02.05.2017", true, EncodeDate(2017, 5, 2)},

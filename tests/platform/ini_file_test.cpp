@@ -98,7 +98,9 @@ TEST_F(IniFile, RewriteDropsCommentsSpacesAndOrphans) {
 }
 
 TEST_F(IniFile, ByteOrderMarksAreKept) {
-  const std::string text = "[Logging]\r\ndir=/srv/gr\xC3\xBC\xC3\x9F" "e\r\n\r\n";
+  const std::string text =
+      "[Logging]\r\ndir=/srv/gr\xC3\xBC\xC3\x9F"
+      "e\r\n\r\n";
   struct Case {
     const char* name;
     std::string onDisk;
@@ -113,7 +115,9 @@ TEST_F(IniFile, ByteOrderMarksAreKept) {
     WriteFileBytes(Path(), c.onDisk);
     TMemIniFile ini(Path());
     EXPECT_EQ(ini.Encoding(), c.encoding);
-    EXPECT_EQ(ini.ReadString("logging", "DIR", ""), "/srv/gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(ini.ReadString("logging", "DIR", ""),
+              "/srv/gr\xC3\xBC\xC3\x9F"
+              "e");
     ini.UpdateFile();
     EXPECT_EQ(ReadFileBytes(Path()), c.onDisk);
   }
@@ -163,14 +167,14 @@ TEST_F(IniFile, WriteStringReplacesInPlaceUnderTheNewCase) {
 TEST_F(IniFile, DeleteKeyAndEraseSection) {
   WriteFileBytes(Path(), "[a]\r\nk=1\r\n[Logging]\r\ndir=/x\r\nloggingon=1\r\n[c]\r\nz=9\r\n");
   TMemIniFile ini(Path());
-  ini.DeleteKey("A", "K");            // last key: the section stays
-  ini.DeleteKey("a", "missing");      // nothing happens
+  ini.DeleteKey("A", "K");        // last key: the section stays
+  ini.DeleteKey("a", "missing");  // nothing happens
   ini.DeleteKey("nosuch", "k");
-  ini.DeleteKey("logging", "DIR");    // deleted and written again: moves to the end
+  ini.DeleteKey("logging", "DIR");  // deleted and written again: moves to the end
   ini.WriteString("Logging", "dir", "/y");
   ini.EraseSection("C");
   ini.EraseSection("nosuch");
-  ini.WriteString("c", "z", "10");    // erased and written again: moves to the end
+  ini.WriteString("c", "z", "10");  // erased and written again: moves to the end
   EXPECT_TRUE(ini.SectionExists("a"));
   EXPECT_FALSE(ini.ValueExists("a", "k"));
   ini.UpdateFile();
@@ -209,8 +213,8 @@ TEST_F(IniFile, UnwritableFolderRaisesCreateError) {
     ini.UpdateFile();
     FAIL() << "no exception";
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message(),
-              "Cannot create file \"" + tmp.file("gone/settings.ini") + "\". No such file or directory");
+    EXPECT_EQ(e.Message(), "Cannot create file \"" + tmp.file("gone/settings.ini") +
+                               "\". No such file or directory");
   }
 }
 

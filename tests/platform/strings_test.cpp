@@ -4,9 +4,9 @@
 
 #include <cwctype>
 
+#include "platform/exceptions.h"
 #include "platform/format_settings.h"
 #include "platform/string_list.h"
-#include "platform/exceptions.h"
 
 using namespace platform;
 
@@ -31,14 +31,10 @@ TEST(Strings, CompareTextIgnoresCase) {
     const char* b;
     int sign;
   } cases[] = {
-      {"Hourly", "hourly", 0},
-      {"DIR", "dir", 0},
-      {"abc", "abd", -1},
-      {"b", "A", 1},
-      {"ab", "abc", -1},
-      {"", "", 0},
-      {"\xFF", "\xFF", 0},      // not UTF-8: compared as the byte
-      {"\xC3", "\xC3\xA9", -1},  // truncated sequence
+      {"Hourly", "hourly", 0},  {"DIR", "dir", 0}, {"abc", "abd", -1},  {"b", "A", 1},
+      {"ab", "abc", -1},        {"", "", 0},       {"\xFF", "\xFF", 0},  // not UTF-8: compared as
+                                                                         // the byte
+      {"\xC3", "\xC3\xA9", -1},                                          // truncated sequence
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -80,8 +76,8 @@ TEST(StringList, NameValueLookups) {
     int index;
     const char* value;
   } cases[] = {
-      {"hourly", 0, "0"},  {"TIME", 2, "10:30"},  {"Path", 3, "a=b"},
-      {"bare line", -1, ""}, {"missing", -1, ""}, {"", 5, "novalue"},
+      {"hourly", 0, "0"},    {"TIME", 2, "10:30"}, {"Path", 3, "a=b"},
+      {"bare line", -1, ""}, {"missing", -1, ""},  {"", 5, "novalue"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
