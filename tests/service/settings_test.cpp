@@ -1,0 +1,159 @@
+// Loading the settings, the log routine and the trust check on the settings
+// file and folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/exceptions.h"
+#include "platform/format_settings.h"
+#include "tests/service/service_fixture.h"
+
+namespace servicetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsTest : public ServiceFixture {};
+
+TEST_F(SettingsTest, KeysAndSectionsAreFoundWithoutRegardToCase) {
+  WriteSettings("[Schedule]\nTIME=10:30\nTime=11:45\n\n[LOGGING]\nDIR=" + temp.file("mylogs") +
+                "\nFULLLOGGING=1\n\n[directories]\n/a=1\n");
+  Tpurgewayservice& svc = Start();
+  EXPECT_EQ(svc.logdirectory, temp.file("mylogs"));
+  EXPECT_TRUE(fs::is_directory(temp.file("mylogs")));
+  EXPECT_TRUE(svc.fulllogging);
+  EXPECT_EQ(svc.schedulelist->Values("time"), "10:30");  // the first of two lines
+  EXPECT_EQ(svc.directorylist->Count(), 1);
+}
+
+TEST_F(SettingsTest, LoggingSwitchesAndDefaults) {
+  struct {
+    const char* logging;  // [Logging] lines
+    bool logged;
+    const char* logdir;   // relative to the settings folder
+  } cases[] = {
+      {"", true, "logs"},
+      {"loggingon=1\ndir=\n", true, "logs"},
+      {"loggingon=0\n", false, "logs"},
+      {"loggingon=yes\n", false, "logs"},
+      {"loggingon=\n", false, "logs"},
+      {"loggingon=1\ndir={folder}elsewhere\n", true, "elsewhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logging);
+    log.clear();
+    std::string lines = c.logging;
+    if (size_t at = lines.find("{folder}"); at != std::string::npos) lines.replace(at, 8, settingsFolder);
+    WriteSettings("[Logging]\n" + lines);
+    Tpurgewayservice& svc = Start();
+    EXPECT_EQ(svc.logdirectory, settingsFolder + c.logdir);
+    EXPECT_EQ(!log.empty(), c.logged);
+    if (c.logged) {
+      // The start line went into today's log file in that folder.
+      std::string file = svc.logdirectory + "/purgeway_" +
+                         platform::FormatDateTime("yyyy.mm.dd", Now()) + ".nxlog";
+      EXPECT_NE(testsupport::ReadFileBytes(file).find(
+                    "|info.purgewayservice|Purgeway Service Started|"),
+                std::string::npos)
+          << file;
+    }
+    fs::remove_all(settingsFolder);
+  }
+}
+
+TEST_F(SettingsTest, WriteLogRoutesByExactType) {
+  struct {
+    const char* type;
+    bool logged;
+    nxLogging::TNxLoggerLevel level;
+    const char* module;
+  } cases[] = {
+      {"info", true, nxLogging::NXLL_INFO, "Proc"},
+      {"error", true, nxLogging::NXLL_ERROR, ""},
+      {"warn", true, nxLogging::NXLL_WARN, ""},
+      {"Info", false, nxLogging::NXLL_INFO, ""},
+      {"ERROR", false, nxLogging::NXLL_INFO, ""},
+      {"debug", false, nxLogging::NXLL_INFO, ""},
+  };
+  Tpurgewayservice& svc = Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    log.clear();
+    svc.writelog("Proc", c.type, "text");
+    ASSERT_EQ(log.size(), c.logged ? 1u : 0u);
+    if (!c.logged) continue;
+    EXPECT_EQ(log[0].level, c.level);
+    EXPECT_EQ(log[0].module, c.module);
+    EXPECT_EQ(log[0].message, "text");
+  }
+}
+
+TEST_F(SettingsTest, LoggingOffAtStartStaysWithoutAFileWhenSwitchedOnLater) {
+  WriteSettings("[Logging]\nloggingon=0\n");
+  Tpurgewayservice& svc = Start();
+  WriteSettings("[Logging]\nloggingon=1\n");
+  svc.timerfire(svc.purgewayrun);
+  EXPECT_FALSE(log.empty());  // handed to the logger again...
+  EXPECT_TRUE(fs::is_empty(settingsFolder + "logs"));  // ...which has no file to write
+}
+
+TEST_F(SettingsTest, UntrustedSettingsAreRefusedAsUnopenable) {
+  struct {
+    const char* title;
+    std::function<void(const std::string& folder, const std::string& file)> spoil;
+  } cases[] = {
+      {"file writable by group", [](auto&, auto& file) { chmod(file.c_str(), 0664); }},
+      {"file writable by others", [](auto&, auto& file) { chmod(file.c_str(), 0646); }},
+      {"folder writable by others", [](auto& folder, auto&) { chmod(folder.c_str(), 0757); }},
+      {"file owned by another user",
+       [](auto&, auto& file) { ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0); }},
+  };
+  if (geteuid() != 0) GTEST_SKIP() << "changing owners needs root";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    WriteSettings("[Directories]\n/a=1\n\n[Fileextensions]\n1=log\n");
+    std::string file = settingsFolder + "settings.ini";
+    Tpurgewayservice& svc = Start();
+    ASSERT_EQ(svc.directorylist->Count(), 1);
+    c.spoil(settingsFolder, file);
+    try {
+      svc.timerfire(svc.purgewayrun);
+      ADD_FAILURE() << "loaded";
+    } catch (const platform::EFOpenError& e) {
+      EXPECT_EQ(e.Message().rfind("Cannot open file \"" + file + "\". ", 0), 0u) << e.Message();
+    }
+    EXPECT_EQ(svc.directorylist->Count(), 0);
+    EXPECT_TRUE(svc.purgewayrun.Enabled());
+    // The start refuses the same way.
+    auto fresh = std::make_unique<Tpurgewayservice>(settingsFolder);
+    bool started = true;
+    EXPECT_THROW(fresh->Onstart(*fresh, started), platform::EFOpenError);
+    EXPECT_FALSE(fresh->purgewayrun.Enabled());
+    chmod(settingsFolder.c_str(), 0755);
+    fs::remove_all(settingsFolder);
+  }
+}
+
+TEST_F(SettingsTest, NewSettingsFolderIsCreatedNotWritableByOthers) {
+  mode_t old = umask(0);
+  Start();
+  umask(old);
+  struct stat st {};
+  ASSERT_EQ(stat(settingsFolder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+TEST_F(SettingsTest, StartDoesNotDependOnTheDateFormat) {
+  platform::FormatSettings().ShortDateFormat = "yyyy/MM/dd";
+  platform::FormatSettings().DateSeparator = "/";
+  for (int day = 1; day <= 31; ++day) {
+    SCOPED_TRACE(day);
+    At(2024, 1, day, 13, 14, 15);
+    Tpurgewayservice& svc = Start();
+    EXPECT_EQ(svc.lastrundate, platform::DateOf(Now() - 1000.0));
+  }
+}
+
+}  // namespace
+}  // namespace servicetest
