@@ -68,8 +68,11 @@ void TNxLogAppenderFile::writeWithRetries(const TNxLoggerMessage& aEvent,
 bool TNxLogAppenderFile::tryWrite(const TNxLoggerMessage& aEvent,
                                   TNxLogAppenderFileStrategy aStrategy) {
   try {
-    if (!platform::DirectoryExists(fDirectory) && !platform::ForceDirectories(fDirectory))
-      return false;
+    // When the folder is the file's parent, a missing folder shows as a failed
+    // write and is created then; testing it before every line would cost a
+    // system call per line. Otherwise it is tested and created up front.
+    const bool folderIsParent = !fDirectory.empty() && fDirectory.back() == '/';
+    if (!folderIsParent && !ensureDirectory()) return false;
     std::string name;
     switch (aStrategy) {
       case NXLFS_SINGLEFILE: name = fileName("_all.nxlog"); break;
@@ -83,19 +86,33 @@ bool TNxLogAppenderFile::tryWrite(const TNxLoggerMessage& aEvent,
         throw platform::EInOutError("could not rename logfile \"" + name + "\" to \"" + dated +
                                     "\".");
     }
-    return platform::AppendToFileLocked(name, fFormater->formatMessage(aEvent) + "\r\n");
+    const std::string line = fFormater->formatMessage(aEvent) + "\r\n";
+    if (platform::AppendToFileLocked(name, line)) return true;
+    if (!folderIsParent || platform::DirectoryExists(fDirectory) || !ensureDirectory())
+      return false;
+    return platform::AppendToFileLocked(name, line);
   } catch (const std::exception&) {
     // A failed attempt is retried or given up; it never reaches the logger.
     return false;
   }
 }
 
+bool TNxLogAppenderFile::ensureDirectory() const {
+  return platform::DirectoryExists(fDirectory) || platform::ForceDirectories(fDirectory);
+}
+
 std::string TNxLogAppenderFile::fileName(const std::string& aSuffix) const {
   return fDirectory + fFilenameBase + aSuffix;
 }
 
-std::string TNxLogAppenderFile::dateText(platform::TDateTime aValue) const {
-  return platform::FormatDateTime(fFormatSettings.ShortDateFormat, aValue, fFormatSettings);
+std::string TNxLogAppenderFile::dateText(platform::TDateTime aValue) {
+  // Every line of a day asks for the same date text.
+  const platform::TDateTime day = platform::DateOf(aValue);
+  if (fDateTextDay != day || fDateText.empty()) {
+    fDateText = platform::FormatDateTime(fFormatSettings.ShortDateFormat, day, fFormatSettings);
+    fDateTextDay = day;
+  }
+  return fDateText;
 }
 
 }  // namespace nxLogging

@@ -4,8 +4,8 @@
 // strategies. Every write opens, appends under an advisory lock and closes,
 // so lines of several processes never mix. A failed attempt is repeated
 // RetryCount times, 50 ms apart (through platform::Sleep), then the message
-// is given up silently. The log directory is (re)created before every
-// attempt.
+// is given up silently. A missing log directory is created again within the
+// attempt, before the line is written.
 //
 // Threads: append runs under the owning logger's log lock; the settings
 // change only through TNxLogger::initializeFileLogging (same lock) or
@@ -65,8 +65,9 @@ class TNxLogAppenderFile : public TNxLogAppender {
   // One message under the given strategy: up to fRetryCount + 1 attempts.
   void writeWithRetries(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
   bool tryWrite(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
+  bool ensureDirectory() const;
   std::string fileName(const std::string& aSuffix) const;
-  std::string dateText(platform::TDateTime aValue) const;
+  std::string dateText(platform::TDateTime aValue);
 
   std::unique_ptr<TNxLogFormater> fFormater;
   platform::TFormatSettings fFormatSettings;
@@ -75,6 +76,8 @@ class TNxLogAppenderFile : public TNxLogAppender {
   int32_t fRetryCount = 10;
   TNxLogAppenderFileStrategy fStrategy = NXLFS_NEWFILES;
   platform::TDateTime fLastDate = 0;
+  platform::TDateTime fDateTextDay = -1;  // the day fDateText was made for
+  std::string fDateText;
 };
 
 }  // namespace nxLogging

@@ -1,5 +1,6 @@
 #include "platform/system_info.h"
 
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -31,7 +32,19 @@ std::string GetProcessUserName() {
 
 uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
-uint32_t GetCurrentThreadId() { return static_cast<uint32_t>(gettid()); }
+namespace {
+// The id never changes for a thread, and asking the kernel on every log line
+// costs a system call. A forked child's thread gets a new id: forget it there.
+thread_local uint32_t tThreadId = 0;
+void ForgetThreadId() { tThreadId = 0; }
+}  // namespace
+
+uint32_t GetCurrentThreadId() {
+  static const int registered = pthread_atfork(nullptr, nullptr, ForgetThreadId);
+  (void)registered;
+  if (tThreadId == 0) tThreadId = static_cast<uint32_t>(gettid());
+  return tThreadId;
+}
 
 std::string GetModuleBaseName() {
   std::string path = ExecutablePath();

@@ -117,6 +117,13 @@ TEST(SystemInfo, MachineUserProcessAndThread) {
   EXPECT_NE(other, platform::GetCurrentThreadId());
   EXPECT_EQ(platform::GetCurrentThreadId(), static_cast<uint32_t>(getpid()));  // main thread
 
+  pid_t child = fork();  // a forked child must not report its parent's thread id
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(platform::GetCurrentThreadId() == static_cast<uint32_t>(getpid()) ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
   EXPECT_EQ(platform::GetModuleBaseName(), "test_platform");
   EXPECT_EQ(platform::GetModuleDirectory().back(), '/');
 }
