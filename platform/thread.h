@@ -18,6 +18,8 @@ namespace platform {
 
 class TThread {
  public:
+  // With createSuspended false the thread starts at once, before a subclass
+  // is fully built: subclasses pass true and call Start themselves.
   explicit TThread(bool createSuspended = true);
   virtual ~TThread();
   TThread(const TThread&) = delete;
