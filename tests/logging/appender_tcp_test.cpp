@@ -197,15 +197,17 @@ TEST_F(AppenderTCPTest, LoginLinesPrecedeTheFirstLogLine) {
   }
 }
 
-TEST_F(AppenderTCPTest, LineIsSentAgainUntilAcceptedThenTheNextFollows) {
-  std::atomic<int> replies{0};
-  server.SetPolicy([&](const std::string& line, int) -> LineServer::Action {
+TEST(AppenderTCPReplyTest, LineIsSentAgainUntilAcceptedThenTheNextFollows) {
+  std::atomic<int> replies{0};  // declared first: the server's policy uses it to the end
+  LineServer server([&](const std::string& line, int) -> LineServer::Action {
     if (line.rfind("log:", 0) != 0) return {};
     static const char* script[] = {"503:busy\r\n", ":x\r\n", "OK\r\n", "201\r\n", "200:ok\r\n"};
     int n = replies++;
     return {n < 5 ? script[n] : "200\r\n"};
   });
-  Configure(server.Port());
+  TNxLogger logger(nullptr);
+  logger.addAppender(new TNxLogAppenderTCP(&logger, FastTimings()));
+  logger.initializeServerTCPLogging("App", "127.0.0.1", server.Port(), "h", 10, "", "", kWarnUp);
   logger.error("first");
   logger.error("second");
   ASSERT_TRUE(server.WaitForLines(6, 10s));
