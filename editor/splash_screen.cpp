@@ -13,6 +13,11 @@ namespace {
 
 constexpr int FadeMSecs = 400;
 
+// Only X11 has window opacity here; elsewhere (Wayland, offscreen) each step
+// of a fade would just print a warning, so the splash appears and goes at
+// once.
+bool PlatformFades() { return QGuiApplication::platformName() == "xcb"; }
+
 QFont TahomaFont(int pixelSize, bool bold) {
   QFont font("Tahoma");
   font.setStyleHint(QFont::SansSerif);
@@ -47,7 +52,7 @@ TSplashScreen::TSplashScreen(QWidget* parent)
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFixedSize(600, 300);
   fCloseTimer.setSingleShot(true);
-  connect(&fCloseTimer, &QTimer::timeout, this, &TSplashScreen::FadeOutAndClose);
+  connect(&fCloseTimer, &QTimer::timeout, this, &TSplashScreen::TimedOut);
   fFade = new QPropertyAnimation(this, "windowOpacity", this);
   fFade->setDuration(FadeMSecs);
 }
@@ -84,18 +89,24 @@ void TSplashScreen::Show() {
   Centre();
   fFade->stop();
   fFade->disconnect(this);
-  setWindowOpacity(0.0);
+  if (PlatformFades()) setWindowOpacity(0.0);
   show();
-  raise();
   fShowing = true;
-  fFade->setStartValue(0.0);
-  fFade->setEndValue(1.0);
-  fFade->start();
+  if (PlatformFades()) {
+    fFade->setStartValue(0.0);
+    fFade->setEndValue(1.0);
+    fFade->start();
+  }
   if (fCloseOnTimeout) fCloseTimer.start(fTimeOut);
 }
 
-void TSplashScreen::FadeOutAndClose() {
+void TSplashScreen::TimedOut() {
   fFade->stop();
+  if (!PlatformFades()) {
+    fShowing = false;
+    close();
+    return;
+  }
   fFade->setStartValue(windowOpacity());
   fFade->setEndValue(0.0);
   connect(fFade, &QPropertyAnimation::finished, this, [this] {

@@ -43,12 +43,17 @@ class TSplashScreen : public QWidget {
   void Show();
   // Whether Show() has put it up and it has not closed yet.
   bool Showing() const { return fShowing; }
+  // Armed by Show() when CloseOnTimeout is on.
+  const QTimer& CloseTimer() const { return fCloseTimer; }
+
+ public slots:
+  // The time-out: fades out (where the platform can) and closes.
+  void TimedOut();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void FadeOutAndClose();
   void Centre();
 
   QString fProgramName;

@@ -60,6 +60,12 @@ class StartupTest : public QObject {
     QVERIFY(splash->isWindow());
     form.show();
     QVERIFY(splash->isVisible());
+    QVERIFY(splash->CloseTimer().isActive());
+    QCOMPARE(splash->CloseTimer().interval(), 5000);
+    splash->TimedOut();
+    QVERIFY(!splash->Showing());
+    QVERIFY(!splash->isVisible());
+    QVERIFY(form.isVisible());
   }
 
   void secondStartChangesNoKey() {
