@@ -102,7 +102,9 @@ class ListsTest : public QObject {
     const std::string path = name.isEmpty() ? "" : f.Temp(name.toStdString());
     f.Answers.push_back(path);
     form.Button1->click();
-    QCOMPARE(f.Errors, std::vector<std::string>{error.arg(QString::fromStdString(path)).toStdString()});
+    const QString expected =
+        error.contains("%1") ? error.arg(QString::fromStdString(path)) : error;
+    QCOMPARE(f.Errors, std::vector<std::string>{expected.toStdString()});
     QCOMPARE(form.dirlistbox->count(), 0);
     QCOMPARE(f.Settings(), Schedule);
   }
