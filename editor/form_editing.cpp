@@ -132,7 +132,8 @@ void TForm1::Fileextonclick() {
 }
 
 void TForm1::Fileextdeleteonclick() {
-  const QString entry = QString::fromStdString(FileTypeEntryText(fileextedit->text().toStdString()));
+  const QString entry =
+      QString::fromStdString(FileTypeEntryText(fileextedit->text().toStdString()));
   int found = -1;
   for (int i = 0; i < extlistbox->count() && found < 0; ++i)
     if (extlistbox->item(i)->text() == entry) found = i;
@@ -142,7 +143,8 @@ void TForm1::Fileextdeleteonclick() {
     delete extlistbox->takeItem(found);
   }
   std::vector<std::string> rows;
-  for (int i = 0; i < extlistbox->count(); ++i) rows.push_back(extlistbox->item(i)->text().toStdString());
+  for (int i = 0; i < extlistbox->count(); ++i)
+    rows.push_back(extlistbox->item(i)->text().toStdString());
 
   platform::TMemIniFile& ini = fSettings.Obtain();
   RewriteFileTypes(ini, rows);

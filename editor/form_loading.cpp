@@ -241,8 +241,7 @@ void TForm1::LoadScheduleTab() {
     SetChecked(dailychk, ValueOf(list, "Daily") != "0");
     SetChecked(monthlychk, ValueOf(list, "Monthly") != "0");
   }
-  SetDaysOld(Has(list, "daysold") ? platform::StrToInt(ValueOf(list, "daysold"))
-                                  : DefaultDaysOld);
+  SetDaysOld(Has(list, "daysold") ? platform::StrToInt(ValueOf(list, "daysold")) : DefaultDaysOld);
 }
 
 }  // namespace editor

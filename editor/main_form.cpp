@@ -78,7 +78,8 @@ TForm1::TForm1(TDirectoryChooser chooser, QWidget* parent)
 TForm1::~TForm1() {
   // Children die after this body; none of their signals may reach a
   // handler of a half-destroyed form.
-  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+  for (QObject* child : findChildren<QObject*>())
+    QObject::disconnect(child, nullptr, this, nullptr);
   FormDestroy();
 }
 
@@ -274,7 +275,8 @@ void TForm1::ConnectHandlers() {
       if (fPeriodClickAttached) Run([this, box] { chkclicked(box); });
     });
   }
-  connect(Initialrunchk, &QCheckBox::toggled, this, [this] { Run([this] { Initialchkchange(); }); });
+  connect(Initialrunchk, &QCheckBox::toggled, this,
+          [this] { Run([this] { Initialchkchange(); }); });
   connect(schdatepicker, &QDateEdit::dateChanged, this, [this] {
     if (!fQuiet) Run([this] { schdatechange(); });
   });
@@ -294,20 +296,25 @@ void TForm1::ConnectHandlers() {
     if (!fQuiet) Run([this] { dirlistselected(); });
   });
   connect(Button1, &QPushButton::clicked, this, [this] { Run([this] { BrowseDirBtn(); }); });
-  connect(dirremovebtn, &QPushButton::clicked, this, [this] { Run([this] { removediritembtn(); }); });
+  connect(dirremovebtn, &QPushButton::clicked, this,
+          [this] { Run([this] { removediritembtn(); }); });
 
   connect(extlistbox, &QListWidget::itemSelectionChanged, this, [this] {
     if (!fQuiet) Run([this] { getextensionfromlist(); });
   });
-  connect(extlistbox, &QListWidget::itemClicked, this, [this] {
-    Run([this] { getextensionfromlist(); });
-  });
-  connect(Fileextaddbtn, &QPushButton::clicked, this, [this] { Run([this] { Fileextonclick(); }); });
-  connect(extdeletebtn, &QPushButton::clicked, this, [this] { Run([this] { Fileextdeleteonclick(); }); });
+  connect(extlistbox, &QListWidget::itemClicked, this,
+          [this] { Run([this] { getextensionfromlist(); }); });
+  connect(Fileextaddbtn, &QPushButton::clicked, this,
+          [this] { Run([this] { Fileextonclick(); }); });
+  connect(extdeletebtn, &QPushButton::clicked, this,
+          [this] { Run([this] { Fileextdeleteonclick(); }); });
 
-  connect(logbrowsebtn, &QPushButton::clicked, this, [this] { Run([this] { logdirbrowseclick(); }); });
-  connect(loggingonchk, &QCheckBox::toggled, this, [this] { Run([this] { logingonchkclicked(); }); });
-  connect(fullloggingchk, &QCheckBox::toggled, this, [this] { Run([this] { Fullloggingclicked(); }); });
+  connect(logbrowsebtn, &QPushButton::clicked, this,
+          [this] { Run([this] { logdirbrowseclick(); }); });
+  connect(loggingonchk, &QCheckBox::toggled, this,
+          [this] { Run([this] { logingonchkclicked(); }); });
+  connect(fullloggingchk, &QCheckBox::toggled, this,
+          [this] { Run([this] { Fullloggingclicked(); }); });
 }
 
 bool TForm1::event(QEvent* e) {

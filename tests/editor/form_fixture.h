@@ -37,8 +37,7 @@ inline std::string IniText(std::initializer_list<const char*> lines) {
 
 class FormFixture {
  public:
-  FormFixture()
-      : fClock(platform::EncodeDateTime(2024, 3, 5, 14, 7, 30, 0)), fScopedClock(fClock) {
+  FormFixture() : fClock(platform::EncodeDateTime(2024, 3, 5, 14, 7, 30, 0)), fScopedClock(fClock) {
     qputenv("PROGRAMDATA", QByteArray::fromStdString(fDir.path()));
     fSavedFormat = platform::FormatSettings();
     platform::FormatSettings() = PinnedFormatSettings();

@@ -84,12 +84,13 @@ class ListsTest : public QObject {
   }
 
   void refusedDirectories_data() {
-    QTest::addColumn<QString>("name");  // in the test folder; "" for the empty path
+    QTest::addColumn<QString>("name");   // in the test folder; "" for the empty path
     QTest::addColumn<QString>("error");  // %1 stands for the path
     QTest::newRow("path with =") << "a=b"
                                  << "The directory \"%1\" cannot be added: the settings file "
                                     "cannot hold a directory path that contains \"=\"";
-    QTest::newRow("empty path") << "" << "Unable to create directory";
+    QTest::newRow("empty path") << ""
+                                << "Unable to create directory";
   }
 
   void refusedDirectories() {
@@ -102,8 +103,7 @@ class ListsTest : public QObject {
     const std::string path = name.isEmpty() ? "" : f.Temp(name.toStdString());
     f.Answers.push_back(path);
     form.Button1->click();
-    const QString expected =
-        error.contains("%1") ? error.arg(QString::fromStdString(path)) : error;
+    const QString expected = error.contains("%1") ? error.arg(QString::fromStdString(path)) : error;
     QCOMPARE(f.Errors, std::vector<std::string>{expected.toStdString()});
     QCOMPARE(form.dirlistbox->count(), 0);
     QCOMPARE(f.Settings(), Schedule);
@@ -148,17 +148,22 @@ class ListsTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QStringList>("rows");
-    QTest::newRow("first, dot and blanks removed") << "" << " .log " << "1=log"
-                                                   << QStringList{"log"};
-    QTest::newRow("lowest free number, last line") << "1=log|3=tmp" << "bak"
-                                                   << "1=log|3=tmp|2=bak"
-                                                   << QStringList{"log", "tmp", "bak"};
-    QTest::newRow("exact duplicate refused") << "1=log" << "log" << "1=log"
-                                             << QStringList{"log"};
-    QTest::newRow("case differs: not a duplicate") << "1=log" << "LOG" << "1=log|2=LOG"
-                                                   << QStringList{"log", "LOG"};
-    QTest::newRow("a lone dot adds an empty type") << "1=log" << "." << "1=log|2="
-                                                   << QStringList{"log", ""};
+    QTest::newRow("first, dot and blanks removed") << ""
+                                                   << " .log "
+                                                   << "1=log" << QStringList{"log"};
+    QTest::newRow("lowest free number, last line")
+        << "1=log|3=tmp"
+        << "bak"
+        << "1=log|3=tmp|2=bak" << QStringList{"log", "tmp", "bak"};
+    QTest::newRow("exact duplicate refused") << "1=log"
+                                             << "log"
+                                             << "1=log" << QStringList{"log"};
+    QTest::newRow("case differs: not a duplicate") << "1=log"
+                                                   << "LOG"
+                                                   << "1=log|2=LOG" << QStringList{"log", "LOG"};
+    QTest::newRow("a lone dot adds an empty type") << "1=log"
+                                                   << "."
+                                                   << "1=log|2=" << QStringList{"log", ""};
   }
 
   void addFileTypes() {
@@ -197,8 +202,8 @@ class ListsTest : public QObject {
         IniText({"[Fileextensions]", "1=log", "2=tmp", "3=bak", "", "[Logging]", "dir=/l", ""}));
     QTest::newRow("the middle of three: renumbered, moved to the end")
         << "tmp" << three
-        << QString::fromStdString(IniText({"[Logging]", "dir=/l", "", "[Fileextensions]",
-                                           "1=log", "2=bak", ""}))
+        << QString::fromStdString(
+               IniText({"[Logging]", "dir=/l", "", "[Fileextensions]", "1=log", "2=bak", ""}))
         << QStringList{"log", "bak"};
     QTest::newRow("the only one: the section goes")
         << ".log" << QString::fromStdString(IniText({"[Fileextensions]", "7=log", ""})) << ""

@@ -121,8 +121,7 @@ class LogsTest : public QObject {
     editor::TForm1& form = f.Start();
     f.Answers = {f.Temp("x")};
     form.logbrowsebtn->click();
-    QCOMPARE(f.Settings(),
-             Schedule + IniText({"[Logging]", ("dir=" + f.Temp("x")).c_str(), ""}));
+    QCOMPARE(f.Settings(), Schedule + IniText({"[Logging]", ("dir=" + f.Temp("x")).c_str(), ""}));
   }
 
   void typedLogDirIsNeverStored() {

@@ -21,9 +21,10 @@ TEST(FileTypeEntryText, TrimsAndDropsOneLeadingDot) {
     const char* typed;
     const char* stored;
   } cases[] = {
-      {"log", "log"},        {" .log ", "log"},   {"\t.tmp\r", "tmp"}, {"..txt", ".txt"},
-      {". bak", "bak"},      {".", ""},           {"", ""},            {"   ", ""},
-      {"tar.gz", "tar.gz"},  {"LOG", "LOG"},
+      {"log", "log"},    {" .log ", "log"}, {"\t.tmp\r", "tmp"},
+      {"..txt", ".txt"}, {". bak", "bak"},  {".", ""},
+      {"", ""},          {"   ", ""},       {"tar.gz", "tar.gz"},
+      {"LOG", "LOG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");

@@ -26,12 +26,30 @@ class ScheduleTest : public QObject {
     QTest::addColumn<QString>("clicked");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("skipdaysold");
-    QTest::newRow("Hourly while Daily") << "" << "Hourly" << "Hourly" << "1";
-    QTest::newRow("Monthly while Hourly") << "Hourly" << "Monthly" << "Monthly" << "0";
-    QTest::newRow("Daily while Monthly") << "Monthly" << "Daily" << "Daily" << "0";
-    QTest::newRow("the chosen Daily again") << "" << "Daily" << "Daily" << "<absent>";
-    QTest::newRow("the chosen Hourly again") << "Hourly" << "Hourly" << "Hourly" << "1";
-    QTest::newRow("the chosen Monthly again") << "Monthly" << "Monthly" << "Monthly" << "0";
+    QTest::newRow("Hourly while Daily") << ""
+                                        << "Hourly"
+                                        << "Hourly"
+                                        << "1";
+    QTest::newRow("Monthly while Hourly") << "Hourly"
+                                          << "Monthly"
+                                          << "Monthly"
+                                          << "0";
+    QTest::newRow("Daily while Monthly") << "Monthly"
+                                         << "Daily"
+                                         << "Daily"
+                                         << "0";
+    QTest::newRow("the chosen Daily again") << ""
+                                            << "Daily"
+                                            << "Daily"
+                                            << "<absent>";
+    QTest::newRow("the chosen Hourly again") << "Hourly"
+                                             << "Hourly"
+                                             << "Hourly"
+                                             << "1";
+    QTest::newRow("the chosen Monthly again") << "Monthly"
+                                              << "Monthly"
+                                              << "Monthly"
+                                              << "0";
   }
 
   void periodClick() {
@@ -64,9 +82,9 @@ class ScheduleTest : public QObject {
     FormFixture f;
     f.Start();
     f.Form->hourlychk->click();
-    QCOMPARE(f.Settings(), IniText({"[schedule]", "Hourly=1", "Daily=0", "Monthly=0",
-                                    "Date=13/06/2024", "Time=14:07", "daysold=10",
-                                    "skipdaysold=1", ""}));
+    QCOMPARE(f.Settings(),
+             IniText({"[schedule]", "Hourly=1", "Daily=0", "Monthly=0", "Date=13/06/2024",
+                      "Time=14:07", "daysold=10", "skipdaysold=1", ""}));
   }
 
   void dateAndTimeFollowTheRegionalSettings_data() {
@@ -75,8 +93,16 @@ class ScheduleTest : public QObject {
     QTest::addColumn<QString>("timeSeparator");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("time");
-    QTest::newRow("day first, colon") << "dd/mm/yyyy" << "/" << ":" << "28/02/2025" << "14:15";
-    QTest::newRow("year first, dot") << "yyyy-mm-dd" << "-" << "." << "2025-02-28" << "14.15";
+    QTest::newRow("day first, colon") << "dd/mm/yyyy"
+                                      << "/"
+                                      << ":"
+                                      << "28/02/2025"
+                                      << "14:15";
+    QTest::newRow("year first, dot") << "yyyy-mm-dd"
+                                     << "-"
+                                     << "."
+                                     << "2025-02-28"
+                                     << "14.15";
   }
 
   void dateAndTimeFollowTheRegionalSettings() {
@@ -122,8 +148,8 @@ class ScheduleTest : public QObject {
 
   void daysOldSteps() {
     FormFixture f;
-    f.WriteSettings(IniText({"[schedule]", "Hourly=0", "Daily=1", "Monthly=0",
-                             "Date=01/02/2025", "Time=03:04", "daysold=0", ""}));
+    f.WriteSettings(IniText({"[schedule]", "Hourly=0", "Daily=1", "Monthly=0", "Date=01/02/2025",
+                             "Time=03:04", "daysold=0", ""}));
     editor::TForm1& form = f.Start();
     form.Daysoldspin->stepDown();
     QCOMPARE(form.Daysoldspin->value(), 0);

@@ -91,23 +91,23 @@ class StartupTest : public QObject {
     QTest::newRow("hourly chosen, no skipdaysold yet")
         << QString::fromStdString(IniText({"[schedule]", "Hourly=1", "Daily=0", "Monthly=0",
                                            "Date=01/02/2025", "Time=03:04", "daysold=5", ""}))
-        << QString::fromStdString(IniText({"[schedule]", "Hourly=1", "Daily=0", "Monthly=0",
-                                           "Date=01/02/2025", "Time=03:04", "daysold=5",
-                                           "skipdaysold=1", ""}))
+        << QString::fromStdString(
+               IniText({"[schedule]", "Hourly=1", "Daily=0", "Monthly=0", "Date=01/02/2025",
+                        "Time=03:04", "daysold=5", "skipdaysold=1", ""}))
         << "Hourly" << false << 5;
     QTest::newRow("no Daily or Monthly line")
-        << QString::fromStdString(IniText({"[schedule]", "Hourly=0", "Date=01/02/2025",
-                                           "Time=03:04", "daysold=7", ""}))
-        << QString::fromStdString(IniText({"[schedule]", "Hourly=0", "Date=01/02/2025",
-                                           "Time=03:04", "daysold=7", "Daily=0", "Monthly=1",
-                                           "skipdaysold=0", ""}))
+        << QString::fromStdString(IniText(
+               {"[schedule]", "Hourly=0", "Date=01/02/2025", "Time=03:04", "daysold=7", ""}))
+        << QString::fromStdString(
+               IniText({"[schedule]", "Hourly=0", "Date=01/02/2025", "Time=03:04", "daysold=7",
+                        "Daily=0", "Monthly=1", "skipdaysold=0", ""}))
         << "Monthly" << false << 7;
     QTest::newRow("monthly chosen")
         << QString::fromStdString(IniText({"[schedule]", "Hourly=0", "Daily=0", "Monthly=1",
                                            "Date=01/02/2025", "Time=03:04", "daysold=7", ""}))
-        << QString::fromStdString(IniText({"[schedule]", "Hourly=0", "Daily=0", "Monthly=1",
-                                           "Date=01/02/2025", "Time=03:04", "daysold=7",
-                                           "skipdaysold=0", ""}))
+        << QString::fromStdString(
+               IniText({"[schedule]", "Hourly=0", "Daily=0", "Monthly=1", "Date=01/02/2025",
+                        "Time=03:04", "daysold=7", "skipdaysold=0", ""}))
         << "Monthly" << false << 7;
     QTest::newRow("nothing to change: written only once, as it was")
         << QString::fromStdString(IniText({"[schedule]", "Hourly=0", "Daily=1", "Monthly=0",
@@ -116,12 +116,12 @@ class StartupTest : public QObject {
                                            "Date=01/02/2025", "Time=03:04", "daysold=0", ""}))
         << "Daily" << false << 0;
     QTest::newRow("initial run and other sections kept")
-        << QString::fromStdString(IniText({"[schedule]", "hourly = 0", "Daily=1", "Monthly=0",
-                                           "Date=01/02/2025", "Time=03:04", "initial=1",
-                                           "daysold=3", "", "[Logging]", "dir=/x", ""}))
-        << QString::fromStdString(IniText({"[schedule]", "hourly=0", "Daily=1", "Monthly=0",
-                                           "Date=01/02/2025", "Time=03:04", "initial=1",
-                                           "daysold=3", "", "[Logging]", "dir=/x", ""}))
+        << QString::fromStdString(
+               IniText({"[schedule]", "hourly = 0", "Daily=1", "Monthly=0", "Date=01/02/2025",
+                        "Time=03:04", "initial=1", "daysold=3", "", "[Logging]", "dir=/x", ""}))
+        << QString::fromStdString(
+               IniText({"[schedule]", "hourly=0", "Daily=1", "Monthly=0", "Date=01/02/2025",
+                        "Time=03:04", "initial=1", "daysold=3", "", "[Logging]", "dir=/x", ""}))
         << "Daily" << true << 3;
     QTest::newRow("negative days become 0")
         << QString::fromStdString(IniText({"[schedule]", "Hourly=0", "Daily=1", "Monthly=0",
@@ -160,11 +160,17 @@ class StartupTest : public QObject {
     QTest::addColumn<QString>("days");
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("timeLoaded");
-    QTest::newRow("date in another format") << "2025-02-01" << "03:04" << "9"
+    QTest::newRow("date in another format") << "2025-02-01"
+                                            << "03:04"
+                                            << "9"
                                             << "'2025-02-01' is not a valid date" << false;
-    QTest::newRow("time") << "01/02/2025" << "3h04" << "9" << "'3h04' is not a valid time"
-                          << false;
-    QTest::newRow("days") << "01/02/2025" << "03:04" << "ten"
+    QTest::newRow("time") << "01/02/2025"
+                          << "3h04"
+                          << "9"
+                          << "'3h04' is not a valid time" << false;
+    QTest::newRow("days") << "01/02/2025"
+                          << "03:04"
+                          << "ten"
                           << "'ten' is not a valid integer value" << true;
   }
 

@@ -137,7 +137,7 @@ class WindowTest : public QObject {
     QCOMPARE(questions, asked ? 1 : 0);
     QCOMPARE(dialog.isVisible(), !accepted);
     QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
-    QCOMPARE(dialog.Directory(), path);  // as typed, nothing added
+    QCOMPARE(dialog.Directory(), path);                // as typed, nothing added
     QVERIFY(!std::filesystem::exists(dir.file("a")));  // the dialog creates nothing
   }
 
