@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/codepage.h"
 #include "platform/exceptions.h"
 
 namespace platform {
@@ -11,88 +12,7 @@ namespace {
 
 [[noreturn]] void PropValueError() { throw EReadError("Invalid property value"); }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
-
-std::u16string Utf8ToUtf16(const std::string& text) {
-  std::u16string out;
-  out.reserve(text.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  size_t n = text.size(), i = 0;
-  while (i < n) {
-    unsigned char c = s[i];
-    char32_t cp;
-    size_t len;
-    if (c < 0x80) {
-      cp = c, len = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F, len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F, len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07, len = 4;
-    } else {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    bool ok = i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-    i += len;
-  }
-  return out;
-}
-
-std::string Utf16ToUtf8(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t u = text[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      AppendUtf8(out, 0xFFFD);
-    } else {
-      AppendUtf8(out, u);
-    }
-  }
-  return out;
-}
 
 // --- TWriter ---------------------------------------------------------------
 
@@ -153,8 +73,8 @@ void TWriter::WriteIdent(const std::string& ident) {
 }
 
 void TWriter::WriteString(const std::string& text) {
-  std::u16string wide = Utf8ToUtf16(text);
-  if (text.size() < wide.size() * 2) {
+  const std::string wide = Utf8ToUtf16LE(text);  // two bytes per code unit
+  if (text.size() < wide.size()) {
     bool ascii = std::all_of(text.begin(), text.end(),
                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) {
@@ -172,11 +92,8 @@ void TWriter::WriteString(const std::string& text) {
     return;
   }
   WriteValue(TValueType::vaWString);
-  WriteInt32(static_cast<uint32_t>(wide.size()));
-  for (char16_t u : wide) {
-    uint8_t b[2] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8)};
-    Write(b, 2);
-  }
+  WriteInt32(static_cast<uint32_t>(wide.size() / 2));
+  Write(wide.data(), wide.size());
 }
 
 // --- TReader ---------------------------------------------------------------
@@ -293,16 +210,8 @@ std::string TReader::ReadString() {
     case TValueType::vaLString:
     case TValueType::vaUTF8String:
       return ReadBytes(ReadInt32());
-    case TValueType::vaWString: {
-      uint32_t units = ReadInt32();
-      std::u16string wide;
-      uint8_t b[2];
-      for (uint32_t i = 0; i < units; ++i) {
-        Read(b, 2);
-        wide += static_cast<char16_t>(b[0] | b[1] << 8);
-      }
-      return Utf16ToUtf8(wide);
-    }
+    case TValueType::vaWString:
+      return Utf16LEToUtf8(ReadBytes(static_cast<size_t>(ReadInt32()) * 2));
     default:
       PropValueError();
   }

@@ -93,9 +93,4 @@ class TReader {
   size_t fBufEnd = 0;
 };
 
-// UTF-8 <-> UTF-16 as the wide text form needs it. Malformed input becomes
-// U+FFFD, so nothing raises.
-std::u16string Utf8ToUtf16(const std::string& text);
-std::string Utf16ToUtf8(const std::u16string& text);
-
 }  // namespace platform
