@@ -1,9 +1,6 @@
 #include "logging/appender_tcp.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,20 +17,8 @@ namespace nxLogging {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::ClosedPort;
 using testsupport::LineServer;
-
-// A port on 127.0.0.1 where nobody listens.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
 
 // Short waits, so failures and reconnects take milliseconds.
 TNxLogAppenderTCPTimings FastTimings() {

@@ -1,9 +1,6 @@
 #include "platform/tcp_client.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -66,18 +63,9 @@ TEST(TcpClientTest, ReadLnEdges) {
 }
 
 TEST(TcpClientTest, ConnectToClosedPortRaises) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);  // nobody listens there now
-
   TIdTCPClient client;
   client.Host = "127.0.0.1";
-  client.Port = ntohs(addr.sin_port);
+  client.Port = static_cast<uint16_t>(testsupport::ClosedPort());
   EXPECT_THROW(client.Connect(), platform::EIdSocketError);
   EXPECT_FALSE(client.Connected());
   EXPECT_THROW(client.WriteLn("x"), platform::EIdNotConnected);

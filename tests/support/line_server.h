@@ -4,6 +4,7 @@
 // line it receives (CR LF ended) with the number of its connection, and
 // answers each line as the test's policy says: some bytes, nothing, or a
 // close. Every wait is bounded; the destructor stops the server.
+// ClosedPort gives a port where nobody listens, for refused connections.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -21,6 +22,23 @@
 #include <vector>
 
 namespace testsupport {
+
+// A port on 127.0.0.1 where nobody listens: bound for a moment to learn a
+// free port, then closed again.
+inline int ClosedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("test cannot find a free port");
+  }
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
 
 class LineServer {
  public:
