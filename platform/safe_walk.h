@@ -53,6 +53,7 @@ struct TEntryInfo {
   TEntryKind kind = TEntryKind::Other;
   int64_t size = 0;
   TDateTime lastWrite = 0;  // st_mtim of the entry itself, local time, milliseconds
+  timespec mtime{};         // st_mtim itself, for comparing ages in real elapsed time
   bool readOnly = false;    // a regular file without any write bit
   dev_t dev = 0;
   ino_t ino = 0;

@@ -13,6 +13,10 @@ namespace {
 
 bool IsHidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
 
+int64_t EpochMSecs(const timespec& ts) {
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 }  // namespace
 
 Tpurgewayservice::TDirScan Tpurgewayservice::scanRoot(const std::string& path,
@@ -44,8 +48,12 @@ void Tpurgewayservice::collectFiles(const TDirScan& scan,
   if (scan.dirIndex == platform::TDirTree::kNone) return;
 
   TExtensionFilter filter(extensionlist);
-  // Whole milliseconds, so "exactly daysold days ago" compares exactly.
-  int64_t limit = platform::DateTimeToMSecs(platform::Now()) - int64_t{daysold} * platform::MSecsPerDay;
+  // The age is real elapsed time: the last-write time is seen with the
+  // time-zone offset in force now, so a daylight saving change in between
+  // neither adds nor removes an hour. Whole milliseconds, so "exactly daysold
+  // days ago" compares exactly.
+  int64_t limit = EpochMSecs(platform::TimespecFromDateTime(platform::Now())) -
+                  int64_t{daysold} * platform::MSecsPerDay;
   platform::TEntryInfo info;
   for (const platform::TDirEntry& entry : scan.entries) {
     if (entry.kind != platform::TEntryKind::File && entry.kind != platform::TEntryKind::Link) continue;
@@ -53,7 +61,7 @@ void Tpurgewayservice::collectFiles(const TDirScan& scan,
     // Only names with a listed extension cost a stat.
     if (!platform::StatEntry(scan.handle, entry.name, info)) continue;
     if (info.kind != platform::TEntryKind::File && info.kind != platform::TEntryKind::Link) continue;
-    if (limit >= platform::DateTimeToMSecs(info.lastWrite)) list.Add(scan.dirIndex, entry.name, info.size);
+    if (limit >= EpochMSecs(info.mtime)) list.Add(scan.dirIndex, entry.name, info.size);
   }
 }
 

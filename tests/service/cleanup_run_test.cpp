@@ -125,6 +125,62 @@ TEST_F(CleanupTest, AgeThresholdFollowsDaysoldAndSkipdaysold) {
   }
 }
 
+// Puts the process in another time zone for one scope.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* tz) {
+    if (const char* old = getenv("TZ")) fOld = old, fHadOld = true;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (fHadOld)
+      setenv("TZ", fOld.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::string fOld;
+  bool fHadOld = false;
+};
+
+TEST_F(CleanupTest, AgeIsRealElapsedTimeAcrossADaylightSavingChange) {
+  // Central European time without a time zone database: the clocks go
+  // forward on 2024-03-31 and back on 2024-10-27.
+  ScopedTimeZone tz("CET-1CEST,M3.5.0,M10.5.0/3");
+  const int64_t kDay = 86400;
+  struct {
+    const char* title;
+    int month, day;
+    std::vector<std::pair<const char*, int64_t>> files;  // name, real age in seconds
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a week after the clocks went forward", 4, 2,
+       {{"week.log", 7 * kDay}, {"halfhouryounger.log", 7 * kDay - 1800}},
+       {"week.log"}},
+      {"a week after the clocks went back", 11, 2,
+       {{"week.log", 7 * kDay}, {"halfhouryounger.log", 7 * kDay - 1800}},
+       {"week.log"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    At(2024, c.month, c.day, 12, 0, 0);
+    time_t now = platform::TimespecFromDateTime(Now()).tv_sec;
+    for (const auto& [name, age] : c.files) {
+      MakeFile(data + "/" + name, 1, Now());
+      timespec times[2] = {{now - age, 0}, {now - age, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, (data + "/" + name).c_str(), times, 0), 0);
+    }
+    log.clear();
+    StartWith(data + "=0\n", "1=log\n", "daysold=7\n");
+    EXPECT_EQ(Sorted(Collect(data, false)), Sorted(c.expected));
+  }
+}
+
 TEST_F(CleanupTest, SubtreeIsCollectedInPreOrderSkippingHiddenLinksAndSpecialFiles) {
   for (const char* f : {"R/f.log", "R/A/a.log", "R/A/A1/a1.log", "R/B/b.log", "R/.h/h.log",
                         "R/.hidden.log", "R/A/.x.log"})
