@@ -80,8 +80,10 @@ bool TNxLogAppenderTCPThread::sendLine(const std::string& aLine, bool& aInterrup
       failure = e.what();  // a lost connection counts as a failed attempt
     }
     if (failure.empty()) return true;
-    if (++failed > RetryCount) return false;
+    // The pause follows every failed attempt, the last one included.
+    ++failed;
     SleepUnlessTerminated(fTimings.RetryPause);
+    if (failed > RetryCount) return false;
   }
 }
 

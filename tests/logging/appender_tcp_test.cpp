@@ -239,6 +239,26 @@ TEST_F(AppenderTCPTest, UnansweredLineIsDroppedAfterItsAttemptsAndTheWorkerRecon
   }
 }
 
+TEST(AppenderTCPPauseTest, LastFailedAttemptIsFollowedByThePauseBeforeTheDisconnect) {
+  using Clock = std::chrono::steady_clock;
+  std::atomic<Clock::rep> sentAt{0};  // declared first: the server's policy uses it to the end
+  LineServer server([&](const std::string& line, int) -> LineServer::Action {
+    if (line.rfind("log:", 0) == 0 && sentAt == 0) sentAt = Clock::now().time_since_epoch().count();
+    return {};  // never a reply
+  });
+  TNxLogAppenderTCPTimings timings = FastTimings();
+  timings.ReplyTimeout = 50;
+  timings.RetryPause = 400;
+  TNxLogger logger(nullptr);
+  logger.addAppender(new TNxLogAppenderTCP(&logger, timings));
+  logger.initializeServerTCPLogging("App", "127.0.0.1", server.Port(), "h", 0, "", "", kWarnUp);
+  logger.error("only attempt");
+  ASSERT_TRUE(server.WaitForClosed(1, 10s));
+  const auto closedAfter = Clock::now() - Clock::time_point(Clock::duration(sentAt.load()));
+  EXPECT_GE(closedAfter, 400ms);  // the reply wait (50 ms), then the 400 ms pause
+  EXPECT_EQ(server.Lines().size(), 1u);  // a single attempt with retry count 0
+}
+
 TEST_F(AppenderTCPTest, LinesQueuedAtStopAreSentFirstByTheNextWorker) {
   Configure(ClosedPort());
   logger.error("one");
