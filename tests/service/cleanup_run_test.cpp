@@ -232,6 +232,25 @@ TEST_F(CleanupTest, RunDeletesCountsAndLogsPerEntryValue) {
                                                 "4K recovered"}));
 }
 
+TEST_F(CleanupTest, EmptyDirectoryNameCollectsNothingNeitherRootNorCurrentFolder) {
+  // "=1", "=0" and a line without "=" all name no directory. An extension
+  // nobody uses keeps a faulty walk of "/" from touching real files.
+  MakeFile(data + "/a.pwyempty", 10, Old());
+  std::string cwd = fs::current_path();
+  fs::current_path(data);
+  StartWith("=1\n=0\n" + data + "\n", "1=pwyempty\n");
+  service->deletefiles();
+  fs::current_path(cwd);
+  EXPECT_TRUE(Exists(data + "/a.pwyempty"));
+  EXPECT_EQ(Messages("deletefiles"),
+            (std::vector<std::string>{"Processing Directory: ", "Processing Directory: ",
+                                      "Processing Directory: "}));
+  // One "Reading:" per entry and none below: nothing was walked.
+  EXPECT_EQ(Messages("Getfiles"), (std::vector<std::string>{"Reading:", "Reading:", "Reading:"}));
+  EXPECT_EQ(Totals(), (std::vector<std::string>{"0 Files deleted", "0 Files that could not be deleted",
+                                                "0K recovered"}));
+}
+
 TEST_F(CleanupTest, WithoutFullLoggingOnlyDirectoriesAndTotalsAreLogged) {
   MakeFile(data + "/a.log", 10, Old());
   StartWith(data + "=0\n", "1=log\n", "daysold=7\n", false);
