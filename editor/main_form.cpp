@@ -46,8 +46,8 @@ const char* const HelpLines[] = {
     "Logs",
     "\t\tDirector that will store the Purgeway results.",
     "\t\tLogging on, when ticked starts the logs. Only takes effect on",
-    "\t\trestart of windows service. Full Logging will log all directories searched",
-    "\t\tand files deleted. Default directory C:\\ProgramData\\Purgeway\\logs",
+    "\t\trestart of the service. Full Logging will log all directories searched",
+    "\t\tand files deleted. Default directory /var/lib/Purgeway/logs",
     "",
 };
 

@@ -68,6 +68,39 @@ class StartupTest : public QObject {
     QVERIFY(form.isVisible());
   }
 
+  void helpTextLineByLine() {
+    FormFixture f;
+    editor::TForm1& form = f.Start();
+    const char* const lines[] = {
+        "Changing any of the settings are automatically saved.",
+        "",
+        "Schedule",
+        "",
+        "Period.\t\tWhen The cycle repeats. Hourly, Daily or Monthly",
+        "Initial run. \tWill run when service starts and then revert to schedule.",
+        "Start Date: \tThe date the schedule starts.",
+        "Start time. \tThe time the schedule starts. ",
+        "Days old.   \tNumber of days old the file has to be, before it is deleted",
+        "",
+        "Directories",
+        "\t\tHolds a list of directories that are searched for when the schedule runs.",
+        "\t\tIf the tick box is ticked. Sub directories are included.",
+        "File types",
+        "\t\tThe log file extensions to look for and delete  ",
+        "Logs",
+        "\t\tDirector that will store the Purgeway results.",
+        "\t\tLogging on, when ticked starts the logs. Only takes effect on",
+        "\t\trestart of the service. Full Logging will log all directories searched",
+        "\t\tand files deleted. Default directory /var/lib/Purgeway/logs",
+        "",
+        "Version: 1.0.0.0",
+    };
+    QTextDocument* text = form.infomemo->document();
+    QCOMPARE(text->blockCount(), int(std::size(lines)));
+    for (int i = 0; i < text->blockCount(); ++i)
+      QCOMPARE(text->findBlockByNumber(i).text(), QString::fromUtf8(lines[i]));
+  }
+
   void secondStartChangesNoKey() {
     FormFixture f;
     f.Start();
