@@ -118,6 +118,7 @@ TEST_F(FileAppender, DeletedLogDirectoryIsCreatedAgain) {
   fs::remove_all(dir.slash() + "deep");
   logger.info("m", "two");
   EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), Line("m", "two", "2017.05.02 14:30:05.250"));
+  EXPECT_EQ(clock.SleepCount(), 0);  // made again within the first attempt, no retry
 }
 
 TEST_F(FileAppender, UnwritableFileLosesTheMessageAfterItsAttempts) {

@@ -2,6 +2,8 @@
 // failures inside appenders, file logging set-up and logging from threads.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -200,6 +202,23 @@ TEST_F(Logger, RaisingOnAppendSkipsOnLog) {
   EXPECT_THROW(logger.info("x"), std::runtime_error);
   EXPECT_EQ(capture.messages.size(), 1u);
   EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Logger, OnAppendRunsAfterTheLogLockIsReleased) {
+  // Another thread logs from inside OnAppend; it can only get through while
+  // the log lock is free.
+  std::future<void> other;
+  bool otherDone = false;
+  logger.setOnAppend([&](platform::TPersistent*, const TNxLoggerMessage& m) {
+    if (m.LogMessage() != "outer") return;
+    other = std::async(std::launch::async, [this] { logger.warn("inner"); });
+    otherDone = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  });
+  logger.info("outer");
+  other.get();
+  EXPECT_TRUE(otherDone);
+  ASSERT_EQ(capture.messages.size(), 2u);
+  EXPECT_EQ(capture.messages[1].LogMessage(), "inner");
 }
 
 TEST(LoggerOwnership, OwnedAppendersAreFreedWithTheLoggerOthersAreNot) {
