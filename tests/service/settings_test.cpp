@@ -39,6 +39,7 @@ TEST_F(SettingsTest, LoggingSwitchesAndDefaults) {
       {"loggingon=yes\n", false, "logs"},
       {"loggingon=\n", false, "logs"},
       {"loggingon=1\ndir={folder}elsewhere\n", true, "elsewhere"},
+      {"loggingon=1\ndir={folder}slashed/\n", true, "slashed/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.logging);
