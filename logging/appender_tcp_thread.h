@@ -3,9 +3,10 @@
 // lines one at a time through its adapter and sends each to the log server
 // as "log:" and the line, waiting for a reply line after each (see
 // doc/tcp-log-protocol.md). A failed line is tried again on the same
-// connection, retry count + 1 attempts in all, 50 ms apart; then it is
-// dropped, the connection is closed, and after a 1500 ms pause the worker
-// connects (and logs in) again. Failures are never reported.
+// connection, retry count + 1 attempts in all, each failed one followed by a
+// 50 ms pause; then it is dropped, the connection is closed, and after a
+// 1500 ms pause the worker connects (and logs in) again. Failures are never
+// reported.
 //
 // Terminate is seen promptly: the pauses wake at once and the socket waits
 // poll the terminated flag. A line whose attempts a stop cuts short goes back
