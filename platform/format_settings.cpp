@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/exceptions.h"
@@ -69,6 +70,7 @@ std::string ExpandComposites(const std::string& fmt, int depth = 0) {
 struct Converted {
   std::string format;
   std::string separator;  // first literal text after the first field
+  std::vector<std::string> fields;  // the tokens, in order
 };
 
 // strftime conversion -> our format token; "" drops it.
@@ -151,6 +153,7 @@ Converted ConvertStrftime(const std::string& raw) {
           literal.clear();
         }
         result.format += token;
+        result.fields.push_back(token);
         seenField = true;
       }
     }
@@ -416,11 +419,16 @@ class Scanner {
   }
 
   // A separator after optional blanks; an empty separator never matches.
+  // Blanks around the separator are skipped like any others, so ". " also
+  // matches the "." that ends a date such as "2025. 02. 01.".
   bool Text(const std::string& what) {
     size_t save = fPos;
     SkipBlanks();
-    if (!what.empty() && fS.compare(fPos, what.size(), what) == 0) {
-      fPos += what.size();
+    const size_t first = what.find_first_not_of(' ');
+    const std::string core =
+        first == std::string::npos ? what : what.substr(first, what.find_last_not_of(' ') + 1 - first);
+    if (!core.empty() && fS.compare(fPos, core.size(), core) == 0) {
+      fPos += core.size();
       return true;
     }
     fPos = save;
@@ -590,6 +598,32 @@ bool TryStrToIntegral(const std::string& text, T& value) {
   return true;
 }
 
+bool AllNumeric(const std::vector<std::string>& fields) {
+  if (fields.size() != 3) return false;
+  for (const std::string& f : fields)
+    if (f != "d" && f != "dd" && f != "MM" && f != "yy" && f != "yyyy") return false;
+  return true;
+}
+
+bool TryStrToDateWith(const std::string& text, TDateTime& value, const TFormatSettings& fs) {
+  Scanner sc(text);
+  TDateTime date;
+  if (!ScanDate(sc, date, fs) || !sc.AtEnd()) return false;
+  value = date;
+  return true;
+}
+
+// Whether a date written with the settings' short date format is read back
+// by the date reader (day, month and the year's last two digits).
+bool DateReadsBack(const TFormatSettings& fs) {
+  const TDateTime sample = EncodeDate(2033, 11, 28);
+  TDateTime read;
+  if (!TryStrToDateWith(FormatDateTime("ddddd", sample, fs), read, fs)) return false;
+  int y, m, d;
+  DecodeDate(read, y, m, d);
+  return d == 28 && m == 11 && y % 100 == 33;
+}
+
 }  // namespace
 
 void EnsureProcessLocale() {
@@ -608,6 +642,15 @@ TFormatSettings FormatSettingsFromLangInfo(const std::string& dateFormat,
   const Converted date = ConvertStrftime(dateFormat);
   if (!date.format.empty()) fs.ShortDateFormat = date.format;
   fs.DateSeparator = date.separator.empty() ? "/" : date.separator;
+  if (!DateReadsBack(fs) && AllNumeric(date.fields)) {
+    // A different text after each field ("%Y年%m月%d日") cannot be read with
+    // one date separator, and a date the editor stores must read back: keep
+    // the locale's field order with "/" between the fields.
+    fs.ShortDateFormat.clear();
+    for (const std::string& field : date.fields)
+      fs.ShortDateFormat += (fs.ShortDateFormat.empty() ? "" : "/") + field;
+    fs.DateSeparator = "/";
+  }
   const Converted time = ConvertStrftime(timeFormat);
   if (!time.format.empty()) {
     fs.LongTimeFormat = time.format;
@@ -652,11 +695,7 @@ std::string DateToStr(TDateTime value, const TFormatSettings& settings) {
 std::string DateToStr(TDateTime value) { return DateToStr(value, FormatSettings()); }
 
 bool TryStrToDate(const std::string& text, TDateTime& value, const TFormatSettings& settings) {
-  Scanner sc(text);
-  TDateTime date;
-  if (!ScanDate(sc, date, settings) || !sc.AtEnd()) return false;
-  value = date;
-  return true;
+  return TryStrToDateWith(text, value, settings);
 }
 
 bool TryStrToTime(const std::string& text, TDateTime& value, const TFormatSettings& settings) {

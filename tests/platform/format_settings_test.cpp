@@ -57,7 +57,9 @@ TEST(LocaleFormats, StrftimeFormatsBecomeOurFormats) {
       {"%F", "%T", "yyyy-MM-dd", "-", "hh:nn:ss", "hh:nn", ":"},
       {"%d.%m.%Y", "%H.%M.%S", "dd.MM.yyyy", ".", "hh.nn.ss", "hh.nn", "."},  // fi_FI
       {"%e. %-m. %Y", "%k:%M", "d. MM. yyyy", ". ", "h:nn", "h:nn", ":"},
-      {"%Y年%m月%d日", "%H時%M分%S秒", "yyyy年MM月dd日", "年", "hh時nn分ss秒", "hh時nn分ss秒",
+      // A different text after each date field cannot be read back with one
+      // separator: the field order is kept with "/".
+      {"%Y年%m月%d日", "%H時%M分%S秒", "yyyy/MM/dd", "/", "hh時nn分ss秒", "hh時nn分ss秒",
        "時"},
   };
   for (const auto& c : cases) {
@@ -68,6 +70,37 @@ TEST(LocaleFormats, StrftimeFormatsBecomeOurFormats) {
     EXPECT_EQ(fs.LongTimeFormat, c.longTime);
     EXPECT_EQ(fs.ShortTimeFormat, c.shortTime);
     EXPECT_EQ(fs.TimeSeparator, c.timeSep);
+  }
+}
+
+// The editor stores "Date" with DateToStr and "Time" with "hh:nn" and reads
+// them back at its next start (the service reads them too): every locale's
+// own forms must read back.
+TEST(LocaleFormats, StoredDateAndTimeReadBack) {
+  TFakeClock clock{EncodeDateTime(2024, 6, 15, 10, 0, 0, 0)};
+  ScopedClock scoped{clock};
+  struct Case {
+    const char* dFmt;
+    const char* tFmt;
+    const char* date;  // DateToStr of 2025-02-01
+    const char* time;  // "hh:nn" of 14:05
+  } cases[] = {
+      {"%m/%d/%y", "%H:%M:%S", "02/01/25", "14:05"},             // C / POSIX
+      {"%d.%m.%Y", "%T", "01.02.2025", "14:05"},                 // de_DE
+      {"%Y-%m-%d", "%T", "2025-02-01", "14:05"},                 // sv_SE
+      {"%Y. %m. %d.", "%H:%M:%S", "2025. 02. 01.", "14:05"},     // hu_HU
+      {"%Y年%m月%d日", "%H時%M分%S秒", "2025/02/01", "14時05"},  // ja_JP
+      {"%Y년 %m월 %d일", "%H시 %M분 %S초", "2025/02/01", "14시 05"},  // ko_KR
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dFmt) + " | " + c.tFmt);
+    const TFormatSettings fs = FormatSettingsFromLangInfo(c.dFmt, c.tFmt);
+    const TDateTime date = EncodeDate(2025, 2, 1);
+    const TDateTime time = EncodeTime(14, 5, 0, 0);
+    EXPECT_EQ(DateToStr(date, fs), c.date);
+    EXPECT_EQ(FormatDateTime("hh:nn", time, fs), c.time);
+    EXPECT_EQ(StrToDate(c.date, fs), date);
+    EXPECT_EQ(StrToTime(c.time, fs), time);
   }
 }
 
