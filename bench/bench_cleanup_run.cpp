@@ -1,16 +1,19 @@
 // One cleanup run over 200,000 files in about 2,000 directories (a quarter
 // of them old enough and with a listed extension), against `find ... -delete`
-// on an identical tree. Prints both wall times, their ratio, files per
-// second, and the run's peak memory next to the bytes of the collected paths.
+// on an identical tree. Two rounds on fresh trees, the run first in one and
+// find first in the other, each timed phase after a sync and a pause for the
+// disk to settle, so neither side profits from going second. Prints both wall
+// times per round and averaged, their ratio, files per second, and the run's
+// peak memory next to the bytes of the collected paths.
 //
-// Usage: bench_cleanup_run [files-per-directory (100)] [find-first]
-// ("find-first" times find before the run, to see whether order matters.)
+// Usage: bench_cleanup_run [files-per-directory (100)]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "service/purgeway_service.h"
 
@@ -78,6 +82,25 @@ double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Writes back what the tree building (or the previous phase) left dirty and
+// waits for the disk to go quiet, so a timed phase does not pay for it.
+void Settle() {
+  sync();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+}
+
+int64_t FilesLeft(const std::string& root) {
+  int64_t left = 0;
+  for (auto& e : fs::recursive_directory_iterator(root)) left += e.is_regular_file();
+  return left;
+}
+
+struct TRound {
+  double ours = 0, collected = 0, find = 0;
+  long peakKb = 0;
+  int64_t leftA = 0, leftB = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,10 +108,6 @@ int main(int argc, char** argv) {
   std::string base = (fs::temp_directory_path() / "purgeway-bench-XXXXXX").string();
   if (!mkdtemp(base.data())) return 1;
   std::string treeA = base + "/a", treeB = base + "/b", settings = base + "/Purgeway/";
-  int64_t deletable = 0, deletableB = 0;
-  printf("building two trees of %d files each...\n", kTop * kSub * perDir);
-  int64_t pathBytes = BuildTree(treeA, perDir, deletable);
-  BuildTree(treeB, perDir, deletableB);
   fs::create_directories(settings);
   chmod(settings.c_str(), 0755);
   std::ofstream(settings + "settings.ini")
@@ -99,11 +118,11 @@ int main(int argc, char** argv) {
   Tpurgewayservice service(settings);
   bool started = true;
   service.Onstart(service, started);
-  sync();
 
   auto timeFind = [&] {
-    const char* findArgv[] = {"find", treeB.c_str(), "-type", "f", "(", "-name", "*.log", "-o",
-                              "-name", "*.tmp", ")", "-mtime", "+7", "-delete", nullptr};
+    const char* findArgv[] = {"find",  treeB.c_str(), "-type", "f",       "(",
+                              "-name", "*.log",       "-o",    "-name",   "*.tmp",
+                              ")",     "-mtime",      "+7",    "-delete", nullptr};
     pid_t pid = 0;
     auto t1 = std::chrono::steady_clock::now();
     if (posix_spawnp(&pid, "find", nullptr, nullptr, const_cast<char**>(findArgv), environ) != 0)
@@ -112,34 +131,62 @@ int main(int argc, char** argv) {
     waitpid(pid, &status, 0);
     return Seconds(t1);
   };
-  bool findFirst = argc > 2 && std::string(argv[2]) == "find-first";
-  double find = findFirst ? timeFind() : 0;
+  auto timeOurs = [&](TRound& round) {
+    // Peak memory of the run alone: reset the high-water mark first.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    long rssBefore = ProcStatusKb("VmRSS:");
+    auto t0 = std::chrono::steady_clock::now();
+    service.AfterCollection = [&](TCandidateList&) { round.collected = Seconds(t0); };
+    service.deletefiles();
+    round.ours = Seconds(t0);
+    round.peakKb = ProcStatusKb("VmHWM:") - rssBefore;
+  };
 
-  // Peak memory of the run alone: reset the high-water mark first.
-  std::ofstream("/proc/self/clear_refs") << "5";
-  long rssBefore = ProcStatusKb("VmRSS:");
-  auto t0 = std::chrono::steady_clock::now();
-  double collected = 0;
-  service.AfterCollection = [&](TCandidateList&) { collected = Seconds(t0); };
-  service.deletefiles();
-  double ours = Seconds(t0);
-  long hwm = ProcStatusKb("VmHWM:");
-  if (!findFirst) find = timeFind();
-
-  int64_t leftA = 0, leftB = 0;
-  for (auto& e : fs::recursive_directory_iterator(treeA)) leftA += e.is_regular_file();
-  for (auto& e : fs::recursive_directory_iterator(treeB)) leftB += e.is_regular_file();
   int64_t total = static_cast<int64_t>(kTop) * kSub * perDir;
+  int64_t deletable = 0, deletableB = 0, pathBytes = 0;
+  TRound rounds[2];
+  bool ok = true;
+  for (int r = 0; r < 2; ++r) {
+    bool findFirst = r == 1;
+    fs::remove_all(treeA);
+    fs::remove_all(treeB);
+    printf("round %d: building two trees of %lld files each...\n", r + 1,
+           static_cast<long long>(total));
+    pathBytes = BuildTree(treeA, perDir, deletable);
+    BuildTree(treeB, perDir, deletableB);
+    TRound& round = rounds[r];
+    Settle();
+    if (findFirst)
+      round.find = timeFind();
+    else
+      timeOurs(round);
+    Settle();
+    if (findFirst)
+      timeOurs(round);
+    else
+      round.find = timeFind();
+    round.leftA = FilesLeft(treeA);
+    round.leftB = FilesLeft(treeB);
+    ok = ok && round.leftA == total - deletable && round.leftB == round.leftA;
+    printf("round %d (%s first): cleanup run %.3f s, find -delete %.3f s, ratio %.2f\n", r + 1,
+           findFirst ? "find" : "run", round.ours, round.find, round.ours / round.find);
+  }
+
+  const TRound& last = rounds[1];
+  double ours = (rounds[0].ours + rounds[1].ours) / 2, find = (rounds[0].find + rounds[1].find) / 2;
+  double collected = (rounds[0].collected + rounds[1].collected) / 2;
+  long peakKb = std::max(rounds[0].peakKb, rounds[1].peakKb);
   printf("files: %lld, deletable: %lld; left after the run: %lld, after find: %lld\n",
          static_cast<long long>(total), static_cast<long long>(deletable),
-         static_cast<long long>(leftA), static_cast<long long>(leftB));
-  printf("cleanup run: %.3f s (collection %.3f s; %.0f files/s walked, %.0f deleted/s)\n", ours,
-         collected, total / ours, deletable / ours);
-  printf("find -delete: %.3f s\n", find);
+         static_cast<long long>(last.leftA), static_cast<long long>(last.leftB));
+  printf(
+      "cleanup run: %.3f s (collection %.3f s; %.0f files/s walked, %.0f deleted/s), mean of both "
+      "orders\n",
+      ours, collected, total / ours, deletable / ours);
+  printf("find -delete: %.3f s, mean of both orders\n", find);
   printf("ratio run/find: %.2f\n", ours / find);
-  long peakKb = hwm - rssBefore;
   printf("run peak memory above its start: %ld KiB; collected path bytes: %lld KiB; ratio %.2f\n",
          peakKb, static_cast<long long>(pathBytes / 1024), peakKb * 1024.0 / pathBytes);
   fs::remove_all(base);
-  return leftA == total - deletable && leftB == leftA ? 0 : 1;
+  return ok ? 0 : 1;
 }
