@@ -17,11 +17,14 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 std::string NoPipes(const std::string& text) { return ReplaceAll(text, "|", "-"); }
 
-std::string EscapeStackTrace(const std::string& text) {
+// A line break inside a field would end the line on the wire and pair every
+// later line with the wrong reply, so every plain text field carries its line
+// breaks in the escaped form the stack trace has always used.
+std::string EscapeLineBreaks(const std::string& text) {
   return ReplaceAll(ReplaceAll(NoPipes(text), "\n", "~#10~"), "\r", "~#13~");
 }
 
-std::string UnescapeStackTrace(const std::string& text) {
+std::string UnescapeLineBreaks(const std::string& text) {
   return ReplaceAll(ReplaceAll(text, "~#10~", "\n"), "~#13~", "\r");
 }
 
@@ -57,9 +60,12 @@ std::vector<std::string> TNxLogFormaterTCP::splitFields(const std::string& aText
 }
 
 std::string TNxLogFormaterTCP::format(const TNxLoggerMessage& aMessage, bool aBase64) const {
-  // Every text field that could hold a "|" is made safe, category and
-  // machine ident included, so a receiver always finds 13 fields.
-  auto text = [aBase64](const std::string& s) { return aBase64 ? encodeBase64(s) : NoPipes(s); };
+  // Every text field that could hold a "|" or a line break is made safe,
+  // category and machine ident included, so a receiver always finds 13 fields
+  // on one line.
+  auto text = [aBase64](const std::string& s) {
+    return aBase64 ? encodeBase64(s) : EscapeLineBreaks(s);
+  };
   std::string fields[13] = {
       text(aMessage.ApplicationId()),
       platform::FormatDateTime("", aMessage.LogTimestamp(), fFormatSettings),
@@ -67,10 +73,10 @@ std::string TNxLogFormaterTCP::format(const TNxLoggerMessage& aMessage, bool aBa
       text(aMessage.LogModule()),
       text(aMessage.LogMessage()),
       text(aMessage.LogCategory()),
-      NoPipes(aMessage.Language()),  // never Base64, as receivers expect it plain
+      EscapeLineBreaks(aMessage.Language()),  // never Base64, as receivers expect it plain
       text(ExceptionClassOf(aMessage)),
-      aBase64 ? encodeBase64(EscapeStackTrace(aMessage.StackTrace()))
-              : EscapeStackTrace(aMessage.StackTrace()),
+      aBase64 ? encodeBase64(EscapeLineBreaks(aMessage.StackTrace()))
+              : EscapeLineBreaks(aMessage.StackTrace()),
       text(aMessage.InstanceId()),
       text(aMessage.LogUser()),
       text(aMessage.ThreadId()),
@@ -110,17 +116,18 @@ std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parse(const std::string& aM
 
   auto text = [&](size_t i) {
     if (i >= f.size()) return std::string();
-    return aBase64 ? decodeBase64(f[i]) : f[i];
+    return aBase64 ? decodeBase64(f[i]) : UnescapeLineBreaks(f[i]);
   };
   std::string exceptionClass = text(7);
-  // Both forms carry the line breaks escaped, so both give them back.
-  std::string stackTrace = UnescapeStackTrace(text(8));
+  // The stack trace carries its line breaks escaped in both forms.
+  std::string stackTrace = UnescapeLineBreaks(aBase64 ? decodeBase64(f[8]) : f[8]);
+  std::string language = UnescapeLineBreaks(f[6]);
   auto message = std::make_unique<TNxLoggerMessage>(
       text(0), f.size() > 9 ? text(9) : "", f.size() > 10 ? text(10) : "",
-      convertToLevel(f[2]), text(3), text(4), text(5), f[6], f.size() > 11 ? text(11) : "",
+      convertToLevel(f[2]), text(3), text(4), text(5), language, f.size() > 11 ? text(11) : "",
       nullptr);
   message->setTimestamp(timestamp);
-  message->setLanguage(f[6]);
+  message->setLanguage(language);
   message->setExceptionClassName(exceptionClass);
   message->setStackTrace(stackTrace);
   return message;

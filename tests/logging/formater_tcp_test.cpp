@@ -91,6 +91,27 @@ TEST_F(FormaterTCPTest, BothFormsRoundTrip) {
   }
 }
 
+// A line break anywhere in a field would end the line on the wire; the plain
+// form escapes it like the stack trace and the parser restores it.
+TEST_F(FormaterTCPTest, PlainLineNeverHoldsALineBreak) {
+  TNxLoggerMessage m("App\n", "1", "u", NXLL_ERROR, "mod\r", "first\r\nsecond", "cat\n", "de\r\n",
+                     "7", nullptr);
+  formater.setMachineIdent("host\n");
+  std::string line = formater.formatMessage(m);
+  EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+  auto f = TNxLogFormaterTCP::splitFields(line);
+  ASSERT_EQ(f.size(), 13u);
+  EXPECT_EQ(f[4], "first~#13~~#10~second");
+  EXPECT_EQ(f[6], "de~#13~~#10~");
+  auto back = formater.parseMessage(line);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->ApplicationId(), "App\n");
+  EXPECT_EQ(back->LogModule(), "mod\r");
+  EXPECT_EQ(back->LogMessage(), "first\r\nsecond");
+  EXPECT_EQ(back->LogCategory(), "cat\n");
+  EXPECT_EQ(back->Language(), "de\r\n");
+}
+
 TEST_F(FormaterTCPTest, StackTraceExampleInBothForms) {
   auto plain = formater.parseMessage(formater.formatMessage(Sample()));
   ASSERT_TRUE(plain);
