@@ -113,7 +113,8 @@ TEST_F(SettingsTest, UntrustedSettingsAreRefusedAsUnopenable) {
   if (geteuid() != 0) GTEST_SKIP() << "changing owners needs root";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    WriteSettings("[Directories]\n/a=1\n\n[Fileextensions]\n1=log\n");
+    WriteSettings("[Directories]\n/a=1\n\n[Fileextensions]\n1=log\n\n[Logging]\nfulllogging=1\ndir=" +
+                  temp.file("kept") + "\n");
     std::string file = settingsFolder + "settings.ini";
     Tpurgewayservice& svc = Start();
     ASSERT_EQ(svc.directorylist->Count(), 1);
@@ -124,7 +125,12 @@ TEST_F(SettingsTest, UntrustedSettingsAreRefusedAsUnopenable) {
     } catch (const platform::EFOpenError& e) {
       EXPECT_EQ(e.Message().rfind("Cannot open file \"" + file + "\". ", 0), 0u) << e.Message();
     }
+    // The lists are emptied; the logging values of the last load stay.
     EXPECT_EQ(svc.directorylist->Count(), 0);
+    EXPECT_EQ(svc.extensionlist->Count(), 0);
+    EXPECT_EQ(svc.logdirectory, temp.file("kept"));
+    EXPECT_EQ(svc.loggingon, "1");
+    EXPECT_TRUE(svc.fulllogging);
     EXPECT_TRUE(svc.purgewayrun.Enabled());
     // The start refuses the same way.
     auto fresh = std::make_unique<Tpurgewayservice>(settingsFolder);
