@@ -150,6 +150,25 @@ TEST_F(ScheduleTest, ScheduledRunSetsLastRunToTheMinuteAndStartUsesMidnight1000D
   EXPECT_EQ(svc.lastrundate, platform::EncodeDateTime(2024, 3, 5, 10, 30, 0, 0));
 }
 
+TEST_F(ScheduleTest, RunsOfOneTickKeepTheTickTimeButStampTheirOwnStart) {
+  // Daily and Monthly both on (hand-edited): the daily run takes three
+  // minutes; the monthly run still matches the tick's 10:30 and stamps 10:33.
+  WriteSettings("[schedule]\nDaily=1\nMonthly=1\nDate=01.01.2024\nTime=10:30\n\n" +
+                Replace(kComplete, "{data}", data));
+  Tpurgewayservice& svc = Start();
+  std::vector<platform::TDateTime> stamps;
+  svc.AfterCollection = [&](TCandidateList&) {
+    stamps.push_back(svc.lastrundate);
+    At(2024, 3, 5, 10, 33, 20);
+  };
+  At(2024, 3, 5, 10, 30, 45);
+  size_t from = log.size();
+  svc.timerfire(svc.purgewayrun);
+  EXPECT_EQ(TickLines(from), "Do daily run; Do Monthly run; Run Complete. Reverting to schedule");
+  EXPECT_EQ(stamps, (std::vector<platform::TDateTime>{platform::EncodeDateTime(2024, 3, 5, 10, 30, 0, 0),
+                                                      platform::EncodeDateTime(2024, 3, 5, 10, 33, 0, 0)}));
+}
+
 TEST_F(ScheduleTest, FailingTickReArmsTheTimerAndKeepsTheInitialRunPending) {
   WriteSettings("[schedule]\nDaily=1\nDate=01.01.2024\nTime=10:30\ninitial=1\n\n" +
                 Replace(kComplete, "{data}", data));
