@@ -202,6 +202,20 @@ TEST_F(CleanupTest, SubtreeIsCollectedInPreOrderSkippingHiddenLinksAndSpecialFil
   EXPECT_EQ(Collect(data + "/R", false), std::vector<std::string>{"f.log"});
 }
 
+TEST_F(CleanupTest, MissingDaysoldIsWarnedOncePerDirectoryOfASubtree) {
+  for (const char* d : {"R/A/A1", "R/B", "R/.hidden"}) fs::create_directories(data + "/" + d);
+  StartWith(data + "/R=1\n", "1=log\n", "");
+  log.clear();
+  Collect(data + "/R", true);
+  // R, R/A, R/A/A1 and R/B; the hidden folder is not visited.
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const TCaptured& m) {
+                            return m.level == nxLogging::NXLL_WARN &&
+                                   m.message == "Days old not set. default set to 100 days";
+                          }),
+            4);
+}
+
 TEST_F(CleanupTest, RunDeletesCountsAndLogsPerEntryValue) {
   for (const char* f : {"top/a.log", "top/sub/b.log", "flat/c.log", "flat/sub/d.log", "odd/e.log",
                         "odd/sub/f.log", "top/keep.txt"})
