@@ -15,8 +15,9 @@ class LifecycleTest : public ServiceFixture {
  protected:
   // Serves a module on this fixture's settings folder; `afterStart` runs in
   // the service thread right after the start handler, `setUp` before Run.
-  int Serve(const std::function<void(Tpurgewayservice&, platform::TServiceApplication&)>& setUp,
-            const std::function<void(Tpurgewayservice&, platform::TServiceApplication&)>& afterStart) {
+  int Serve(
+      const std::function<void(Tpurgewayservice&, platform::TServiceApplication&)>& setUp,
+      const std::function<void(Tpurgewayservice&, platform::TServiceApplication&)>& afterStart) {
     char program[] = "Purgewaysvr";
     char* argv[] = {program};
     platform::TServiceApplication app(1, argv);
@@ -68,11 +69,10 @@ TEST_F(LifecycleTest, StopDuringARunLetsItFinishAndTheStopLineComesLast) {
 TEST_F(LifecycleTest, FailingTickGoesToTheEventLogAndTheTimerRunsOn) {
   WriteSettings(std::string(kInitialRun) + data + "=0\n");
   std::vector<std::string> events;
-  platform::SetEventLogSink(
-      [&](platform::TEventType type, const std::string& message) {
-        EXPECT_EQ(type, platform::TEventType::Error);
-        events.push_back(message);
-      });
+  platform::SetEventLogSink([&](platform::TEventType type, const std::string& message) {
+    EXPECT_EQ(type, platform::TEventType::Error);
+    events.push_back(message);
+  });
   bool enabledAfterFailure = false;
   int status = Serve(
       [](Tpurgewayservice& svc, platform::TServiceApplication&) {
