@@ -232,6 +232,9 @@ int TServiceApplication::Serve() {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, &oldMask);
   int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+  // Without a signalfd nobody would ever see the blocked signals: give them
+  // back their default action, so the service can at least still be killed.
+  if (signalFd < 0) pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
 
   TMessageLoop& loop = TMessageLoop::Main();
   loop.SetExceptionHandler(
@@ -253,8 +256,6 @@ int TServiceApplication::Serve() {
     while (read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     }
     close(signalFd);
-  } else {
-    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
   }
   return fExitCode;
 }
