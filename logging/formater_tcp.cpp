@@ -1,18 +1,14 @@
 #include "logging/formater_tcp.h"
 
 #include "platform/exceptions.h"
+#include "platform/strings.h"
 
 namespace nxLogging {
 
 namespace {
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return text;
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to) {
+  return platform::StringReplace(text, from, to, /*all=*/true, /*ignoreCase=*/false);
 }
 
 std::string NoPipes(const std::string& text) { return ReplaceAll(text, "|", "-"); }

@@ -4,6 +4,8 @@
 #include <list>
 #include <mutex>
 
+#include "platform/strings.h"
+
 namespace platform {
 
 namespace {
@@ -20,14 +22,6 @@ struct Registry {
 Registry& TheRegistry() {
   static Registry* registry = new Registry;
   return *registry;
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
 }
 
 TPersistentClass* Find(Registry& r, const std::string& name) {
