@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
+  clang-format-14
   qt6-base-dev
   libssl-dev
   libgtest-dev libgmock-dev googletest

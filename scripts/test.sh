@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the layering of the sources' includes,
-# builds with warnings as errors and runs every test; then builds and tests once more under AddressSanitizer and
+# Installs what is missing, checks the sources' layout (clang-format) and the
+# layering of their includes, builds with warnings as errors and runs every
+# test; then builds and tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
+bash scripts/check_format.sh
 bash scripts/check_layering.sh
 
 export QT_QPA_PLATFORM=offscreen
