@@ -136,7 +136,7 @@ std::string Absolute(const std::string& folder) {
 }  // namespace
 
 TFileHandle OpenTrustedSettings(const std::string& folder, const std::string& name) {
-  TSettingsPath path(IncludeTrailingPathDelimiter(folder) + name);
+  TSettingsPath path(folder.empty() ? name : IncludeTrailingPathDelimiter(folder) + name);
   if (!path.Walk(Absolute(folder))) return {};
   TFileHandle file(
       openat(path.Folder(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
