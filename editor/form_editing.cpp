@@ -113,6 +113,10 @@ void TForm1::removediritembtn() {
     QListWidgetItem* item = dirlistbox->takeItem(row);
     directory = item->text().toStdString();
     delete item;
+    // The list would move its selection to the next row; no row is chosen
+    // until the user picks one, which then enables Remove again.
+    dirlistbox->setCurrentRow(-1);
+    dirlistbox->clearSelection();
   }
   platform::TMemIniFile& ini = fSettings.Obtain();
   ini.DeleteKey(SectionDirectories, directory);

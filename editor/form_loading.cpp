@@ -2,6 +2,8 @@
 // its controls. Setting a check box or the days box here runs that
 // control's handler, which writes its key back; that is how the defaults
 // reach the file.
+#include <errno.h>
+
 #include <QDate>
 #include <QTime>
 
@@ -11,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/format_settings.h"
+#include "platform/posix_error.h"
 #include "platform/string_list.h"
 #include "platform/version.h"
 
@@ -99,11 +102,10 @@ void TForm1::FormCreate() {
   fSettings.SetFolder(SettingsFolderFrom(GetSpecialFolder(35)));
   const std::string versionLine = "Version: " + GetVersionInfo();
   infomemo->appendPlainText(QString::fromStdString(versionLine));
-  try {
-    platform::ForceDirectories(fSettings.Folder());
-  } catch (...) {
-    // A folder that cannot be made shows up as a failed write later.
-  }
+  // Without its folder the settings file cannot be written: say which
+  // folder and why, rather than that the file is missing.
+  if (!platform::ForceDirectories(fSettings.Folder()))
+    throw platform::DirectoryCreateError(fSettings.Folder(), errno);
 
   platform::TMemIniFile& ini = fSettings.Obtain();
   ini.UpdateFile();

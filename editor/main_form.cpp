@@ -4,8 +4,10 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -66,6 +68,17 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) {
   setSingleStep(1);
   setValue(0);
 }
+
+void TSpinEdit::keyPressEvent(QKeyEvent* event) {
+  // The page keys would step by ten.
+  if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+    event->ignore();
+    return;
+  }
+  QSpinBox::keyPressEvent(event);
+}
+
+void TSpinEdit::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 TForm1::TForm1(TDirectoryChooser chooser, QWidget* parent)
     : QWidget(parent), fChooser(std::move(chooser)) {

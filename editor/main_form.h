@@ -34,11 +34,16 @@
 
 namespace editor {
 
-// A spin box that steps by its arrows and arrow keys only; typing is off.
+// A spin box that steps by one with its arrows and the arrow keys only:
+// typing, Page Up/Page Down and the mouse wheel change nothing.
 class TSpinEdit : public QSpinBox {
   Q_OBJECT
  public:
   explicit TSpinEdit(QWidget* parent = nullptr);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 };
 
 class TForm1 : public QWidget {

@@ -8,7 +8,10 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/file_read.h"
+#include "platform/file_replace.h"
 #include "platform/files.h"
+#include "platform/posix_error.h"
 #include "platform/strings.h"
 
 namespace platform {
@@ -22,36 +25,20 @@ bool StartsWith(const std::string& s, const char* prefix, size_t n) {
   return s.size() >= n && std::memcmp(s.data(), prefix, n) == 0;
 }
 
-std::string OpenError(const std::string& path, int err) {
-  return "Cannot open file \"" + path + "\". " + std::strerror(err);
-}
-
-std::string CreateError(const std::string& path, int err) {
-  return "Cannot create file \"" + path + "\". " + std::strerror(err);
-}
-
-// Reads the whole file. Returns false for a missing file, raises for one
-// that exists but cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return false;
-    throw EFOpenError(OpenError(path, errno));
+// Opens the file for reading without blocking on a FIFO or device. Returns
+// an invalid handle for a missing file, raises for one that exists but
+// cannot be read as a regular file.
+TFileHandle OpenForReading(const std::string& path) {
+  TFileHandle file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file.Valid()) {
+    if (errno == ENOENT || errno == ENOTDIR) return file;
+    throw FileOpenError(path, errno);
   }
-  char buf[65536];
-  while (true) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      throw EFOpenError(OpenError(path, err));
-    }
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return true;
+  struct stat st {};
+  if (fstat(file.Fd(), &st) != 0) throw FileOpenError(path, errno);
+  if (const std::string reason = NotRegularFileReason(st); !reason.empty())
+    throw FileOpenError(path, reason);
+  return file;
 }
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
@@ -62,8 +49,19 @@ int FindKey(const TStringList& lines, const std::string& ident) { return lines.I
 }  // namespace
 
 TMemIniFile::TMemIniFile(const std::string& fileName) : fFileName(fileName) {
+  if (fileName.empty()) return;
+  const TFileHandle file = OpenForReading(fileName);
+  if (file.Valid()) ReadFrom(file.Fd());
+}
+
+TMemIniFile::TMemIniFile(const std::string& fileName, int fd) : fFileName(fileName) {
+  if (fd >= 0) ReadFrom(fd);
+}
+
+void TMemIniFile::ReadFrom(int fd) {
   std::string bytes;
-  if (!fileName.empty() && ReadWholeFile(fileName, bytes)) Load(bytes);
+  if (const int err = ReadToEnd(fd, bytes)) throw FileOpenError(fFileName, err);
+  Load(bytes);
 }
 
 void TMemIniFile::Load(const std::string& bytes) {
@@ -204,54 +202,15 @@ std::string TMemIniFile::FileBytes() const {
   }
 }
 
-int TMemIniFile::WriteContent(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
+int TMemIniFile::WriteContent(int fd, const std::string& bytes) { return WriteAll(fd, bytes); }
 
 void TMemIniFile::UpdateFile() {
   const std::string bytes = FileBytes();
-  if (fFileName.empty()) throw EFCreateError(CreateError(fFileName, ENOENT));
-  const std::string folder = ExtractFilePath(fFileName);
-  std::string temp =
-      (folder.empty() ? std::string() : folder) + "." + ExtractFileName(fFileName) + ".XXXXXX";
-
-  // The new file takes over the old one's mode and, where allowed, owner.
-  struct stat old;
-  const bool hadFile = stat(fFileName.c_str(), &old) == 0;
-  const mode_t mode = hadFile ? (old.st_mode & 07777) : 0644;
-
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw EFCreateError(CreateError(fFileName, errno));
-
-  int err = 0;
-  if (fchmod(fd, mode) != 0) err = errno;
-  if (!err && hadFile && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-    // Only root may give the file away; a plain user keeps its own file.
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) err = errno;
-  }
-  if (!err) err = WriteContent(fd, bytes);
-  if (!err && fsync(fd) != 0) err = errno;
-  if (close(fd) != 0 && !err) err = errno;
-  if (!err && rename(temp.c_str(), fFileName.c_str()) != 0) err = errno;
-  if (err) {
-    unlink(temp.c_str());
-    throw EFCreateError(CreateError(fFileName, err));
-  }
-  // Make the rename itself durable; a failure here loses nothing written.
-  const int dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
+  if (fFileName.empty()) throw FileCreateError(fFileName, ENOENT);
+  const int err = ReplaceFileContent(fFileName, bytes, [this](int fd, const std::string& content) {
+    return WriteContent(fd, content);
+  });
+  if (err) throw FileCreateError(fFileName, err);
 }
 
 }  // namespace platform

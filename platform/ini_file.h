@@ -41,8 +41,13 @@ enum class TIniEncoding {
 class TMemIniFile {
  public:
   // Raises EFOpenError "Cannot open file "<path>". <reason>" when the file
-  // exists but cannot be read.
+  // exists but cannot be read, or is not a regular file (a FIFO or device
+  // is refused, never waited on).
   explicit TMemIniFile(const std::string& fileName);
+  // Reads the copy from `fd`, a descriptor of `fileName` that the caller
+  // opened and checked; -1 stands for a missing file (an empty copy). The
+  // descriptor stays the caller's. Raises EFOpenError when a read fails.
+  TMemIniFile(const std::string& fileName, int fd);
   virtual ~TMemIniFile() = default;
   TMemIniFile(const TMemIniFile&) = delete;
   TMemIniFile& operator=(const TMemIniFile&) = delete;
@@ -72,12 +77,13 @@ class TMemIniFile {
 
   // Writes the whole copy: "[name]", its lines and one empty line per
   // section, CR LF after every line, in the remembered encoding (ANSI gets
-  // the UTF-8 mark when the code set is UTF-8). The file is replaced
-  // atomically: a temporary file in the same folder is written, flushed to
-  // disk and renamed over it, keeping the old file's mode (0644 for a new
-  // one). On failure the old file is left as it was, the temporary file is
-  // removed, the copy keeps the change, and EFCreateError "Cannot create
-  // file "<path>". <reason>" is raised.
+  // the UTF-8 mark when the code set is UTF-8). The file is replaced in one
+  // step (ReplaceFileContent, platform/file_replace.h): a reader sees the
+  // old or the new file, a writer killed half-way leaves no file behind,
+  // the old file's mode is kept (0644 for a new one), and a file the caller
+  // may not write is not replaced. On failure the old file is left as it
+  // was, the copy keeps the change, and EFCreateError "Cannot create file
+  // "<path>". <reason>" is raised.
   void UpdateFile();
 
   // The bytes UpdateFile writes (mark included).
@@ -94,6 +100,7 @@ class TMemIniFile {
     TStringList lines;
   };
 
+  void ReadFrom(int fd);
   void Load(const std::string& bytes);
   Section* FindSection(const std::string& name);
   const Section* FindSection(const std::string& name) const;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/posix_error.h"
 
 namespace platform {
 
@@ -76,7 +77,7 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   int64_t base = origin == TSeekOrigin::soBeginning ? 0
                  : origin == TSeekOrigin::soCurrent ? fPosition
-                                                     : Size();
+                                                    : Size();
   if (base + offset < 0) throw EStreamError("Stream seek error");
   fPosition = base + offset;
   return fPosition;
@@ -109,16 +110,14 @@ void TMemoryStream::SaveToFile(const std::string& fileName) {
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fFileName(fileName) {
   if (mode == fmCreate) {
     fHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fHandle < 0)
-      throw EFCreateError("Cannot create file \"" + fileName + "\". " + strerror(errno));
+    if (fHandle < 0) throw FileCreateError(fileName, errno);
     return;
   }
   int flags = (mode & 3) == fmOpenWrite       ? O_WRONLY
               : (mode & 3) == fmOpenReadWrite ? O_RDWR
                                               : O_RDONLY;
   fHandle = ::open(fileName.c_str(), flags | O_CLOEXEC);
-  if (fHandle < 0)
-    throw EFOpenError("Cannot open file \"" + fileName + "\". " + strerror(errno));
+  if (fHandle < 0) throw FileOpenError(fileName, errno);
 }
 
 TFileStream::~TFileStream() {
@@ -144,7 +143,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                   : SEEK_END;
+                                                  : SEEK_END;
   off_t pos = ::lseek(fHandle, offset, whence);
   if (pos < 0) throw EStreamError("Stream seek error");
   return pos;

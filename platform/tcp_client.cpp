@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/posix_error.h"
+
 namespace platform {
 
 namespace {
@@ -24,8 +26,6 @@ int RemainingMs(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return static_cast<int>(std::max<int64_t>(left.count(), 0));
 }
-
-std::string SystemReason(int err) { return strerror(err); }
 
 }  // namespace
 
@@ -53,8 +53,8 @@ void TIdTCPClient::Connect() {
   std::string lastError = "no address";
   bool timedOut = false;
   for (addrinfo* ai = list; ai && fSocket < 0; ai = ai->ai_next) {
-    int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                      ai->ai_protocol);
+    int fd =
+        ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
     if (fd < 0) {
       lastError = SystemReason(errno);
       continue;

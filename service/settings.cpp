@@ -9,9 +9,9 @@ void Tpurgewayservice::loadallini() {
   directorylist->Clear();
   extensionlist->Clear();
   schedulelist->Clear();
-  std::string fileName = userdata + "settings.ini";
-  platform::CheckTrustedSettings(userdata, fileName);
-  platform::TMemIniFile ini(fileName);
+  // Checked and read through one descriptor: nothing can be swapped between.
+  const platform::TFileHandle file = platform::OpenTrustedSettings(userdata, "settings.ini");
+  platform::TMemIniFile ini(userdata + "settings.ini", file.Fd());
   logdirectory = ini.ReadString("Logging", "Dir", "");
   if (logdirectory.empty()) logdirectory = userdata + "logs";
   try {

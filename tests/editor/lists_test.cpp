@@ -57,6 +57,37 @@ class ListsTest : public QObject {
     QVERIFY(f.Errors.empty());
   }
 
+  // After Remove no row is chosen: Remove stays off until the user clicks
+  // a row, and clicking the row that followed the removed one enables it.
+  void removeLeavesNoRowSelected() {
+    FormFixture f;
+    f.WriteSettings(Schedule + IniText({"[Directories]", "/a=0", "/b=0", "/c=0", ""}));
+    editor::TForm1& form = f.Start();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    f.SelectTab(1);
+    QListWidget* list = form.dirlistbox;
+    const auto click = [list](int row) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                        list->visualItemRect(list->item(row)).center());
+    };
+    click(0);
+    QVERIFY(form.dirremovebtn->isEnabled());
+    form.dirremovebtn->click();
+    QCOMPARE(Rows(list), (QStringList{"/b", "/c"}));
+    QVERIFY(list->selectedItems().isEmpty());
+    QVERIFY(!list->item(0)->isSelected());
+    QVERIFY(!form.dirremovebtn->isEnabled());
+
+    click(0);
+    QVERIFY(list->item(0)->isSelected());
+    QVERIFY(form.dirremovebtn->isEnabled());
+    form.dirremovebtn->click();
+    QCOMPARE(Rows(list), QStringList{"/c"});
+    QCOMPARE(f.Settings(), Schedule + IniText({"[Directories]", "/c=0", ""}));
+    QVERIFY(f.Errors.empty());
+  }
+
   void duplicateAndCaseOnlyDifference() {
     FormFixture f;
     f.WriteSettings(Schedule);

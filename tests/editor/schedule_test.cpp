@@ -163,6 +163,53 @@ class ScheduleTest : public QObject {
     QVERIFY(f.Errors.empty());
   }
 
+  // The days box steps by one, through its arrows and the arrow keys only.
+  void daysOldStepsByOneOnlyWithArrows_data() {
+    QTest::addColumn<int>("key");  // 0: the mouse wheel, with Ctrl held
+    QTest::addColumn<int>("change");
+    QTest::newRow("Up") << int(Qt::Key_Up) << 1;
+    QTest::newRow("Down") << int(Qt::Key_Down) << -1;
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 0;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0;
+    QTest::newRow("Ctrl and wheel") << 0 << 0;
+  }
+
+  void daysOldStepsByOneOnlyWithArrows() {
+    QFETCH(int, key);
+    QFETCH(int, change);
+    FormFixture f;
+    f.WriteSettings(IniText({"[schedule]", "Hourly=0", "Daily=1", "Monthly=0", "Date=01/02/2025",
+                             "Time=03:04", "daysold=20", ""}));
+    editor::TForm1& form = f.Start();
+    if (key) {
+      QTest::keyClick(form.Daysoldspin, Qt::Key(key));
+    } else {
+      const QPointF at(form.Daysoldspin->rect().center());
+      QWheelEvent wheel(at, form.Daysoldspin->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                        Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(form.Daysoldspin, &wheel);
+    }
+    QCOMPARE(form.Daysoldspin->value(), 20 + change);
+    QCOMPARE(f.Value("schedule", "daysold"), std::to_string(20 + change));
+    QVERIFY(f.Errors.empty());
+  }
+
+  // A settings file its user may not write is reported and left as it is.
+  void readOnlySettingsFileIsNotReplaced() {
+    FormFixture f;
+    const std::string stored = IniText({"[schedule]", "Hourly=0", "Daily=1", "Monthly=0",
+                                        "Date=01/02/2025", "Time=03:04", "daysold=0", ""});
+    f.WriteSettings(stored);
+    editor::TForm1& form = f.Start();
+    QVERIFY(f.Errors.empty());
+    std::filesystem::permissions(f.SettingsPath(), std::filesystem::perms(0444));
+    form.Initialrunchk->click();
+    QCOMPARE(f.Errors, std::vector<std::string>{"Cannot create file \"" + f.SettingsPath() +
+                                                "\". Permission denied"});
+    QCOMPARE(f.Settings(), stored);
+    QCOMPARE(std::filesystem::status(f.SettingsPath()).permissions(), std::filesystem::perms(0444));
+  }
+
   void returningToTheTabRunsNoHandler() {
     FormFixture f;
     editor::TForm1& form = f.Start();

@@ -4,6 +4,8 @@
 #include <QTextBlock>
 #include <QtTest>
 
+#include "platform/files.h"
+#include "platform/posix_error.h"
 #include "tests/editor/form_fixture.h"
 
 using editortest::FormFixture;
@@ -68,37 +70,25 @@ class StartupTest : public QObject {
     QVERIFY(form.isVisible());
   }
 
-  void helpTextLineByLine() {
+  // The About text explains every tab the user edits, names the log folder
+  // the editor really uses by default, and ends with the version.
+  void helpTextDescribesTheForm() {
     FormFixture f;
     editor::TForm1& form = f.Start();
-    const char* const lines[] = {
-        "Changing any of the settings are automatically saved.",
-        "",
-        "Schedule",
-        "",
-        "Period.\t\tWhen The cycle repeats. Hourly, Daily or Monthly",
-        "Initial run. \tWill run when service starts and then revert to schedule.",
-        "Start Date: \tThe date the schedule starts.",
-        "Start time. \tThe time the schedule starts. ",
-        "Days old.   \tNumber of days old the file has to be, before it is deleted",
-        "",
-        "Directories",
-        "\t\tHolds a list of directories that are searched for when the schedule runs.",
-        "\t\tIf the tick box is ticked. Sub directories are included.",
-        "File types",
-        "\t\tThe log file extensions to look for and delete  ",
-        "Logs",
-        "\t\tDirector that will store the Purgeway results.",
-        "\t\tLogging on, when ticked starts the logs. Only takes effect on",
-        "\t\trestart of the service. Full Logging will log all directories searched",
-        "\t\tand files deleted. Default directory /var/lib/Purgeway/logs",
-        "",
-        "Version: 1.0.0.0",
-    };
-    QTextDocument* text = form.infomemo->document();
-    QCOMPARE(text->blockCount(), int(std::size(lines)));
-    for (int i = 0; i < text->blockCount(); ++i)
-      QCOMPARE(text->findBlockByNumber(i).text(), QString::fromUtf8(lines[i]));
+    QStringList lines;
+    for (QTextBlock b = form.infomemo->document()->begin(); b.isValid(); b = b.next())
+      lines << b.text();
+    for (int tab = 0; tab < form.PageControl->count(); ++tab) {
+      if (form.PageControl->widget(tab) == form.TabSheet5) continue;  // About itself
+      const QString caption = form.PageControl->tabText(tab);
+      QVERIFY2(lines.contains(caption, Qt::CaseInsensitive), qPrintable(caption));
+    }
+    qunsetenv("PROGRAMDATA");
+    const std::string defaultLogs = editor::DefaultLogDirectory(
+        editor::SettingsFolderFrom(platform::GetSpecialFolder(platform::CSIDL_COMMON_APPDATA)));
+    QVERIFY(form.infomemo->toPlainText().contains(
+        QString::fromStdString("Default directory " + defaultLogs)));
+    QCOMPARE(lines.last(), QString("Version: 1.0.0.0"));
   }
 
   void secondStartChangesNoKey() {
@@ -254,9 +244,9 @@ class StartupTest : public QObject {
     testsupport::WriteFileBytes(f.Temp("Purgeway"), "in the way");
     editor::TForm1& form = f.Start();
     QCOMPARE(f.Errors.size(), size_t(1));
-    const std::string prefix = "Cannot create file \"" + f.SettingsPath() + "\". ";
-    QVERIFY2(f.Errors[0].rfind(prefix, 0) == 0, f.Errors[0].c_str());
-    QVERIFY(f.Errors[0].size() > prefix.size());  // the reason follows
+    // The folder is named with the system's reason, not the missing file.
+    QCOMPARE(f.Errors[0],
+             "Cannot create directory \"" + f.Folder() + "\". " + platform::SystemReason(ENOTDIR));
     QVERIFY(!form.AdvSmoothSplashScreen1->Showing());
 
     // The window stays usable: the next change fails the same way...

@@ -1,9 +1,13 @@
 // Loading the settings, the log routine and the trust check on the settings
 // file and folder.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <iostream>
 
 #include "platform/exceptions.h"
 #include "platform/format_settings.h"
@@ -31,7 +35,7 @@ TEST_F(SettingsTest, LoggingSwitchesAndDefaults) {
   struct {
     const char* logging;  // [Logging] lines
     bool logged;
-    const char* logdir;   // relative to the settings folder
+    const char* logdir;  // relative to the settings folder
   } cases[] = {
       {"", true, "logs"},
       {"loggingon=1\ndir=\n", true, "logs"},
@@ -45,7 +49,8 @@ TEST_F(SettingsTest, LoggingSwitchesAndDefaults) {
     SCOPED_TRACE(c.logging);
     log.clear();
     std::string lines = c.logging;
-    if (size_t at = lines.find("{folder}"); at != std::string::npos) lines.replace(at, 8, settingsFolder);
+    if (size_t at = lines.find("{folder}"); at != std::string::npos)
+      lines.replace(at, 8, settingsFolder);
     WriteSettings("[Logging]\n" + lines);
     Tpurgewayservice& svc = Start();
     EXPECT_EQ(svc.logdirectory, settingsFolder + c.logdir);
@@ -54,9 +59,9 @@ TEST_F(SettingsTest, LoggingSwitchesAndDefaults) {
       // The start line went into today's log file in that folder.
       std::string file = svc.logdirectory + "/purgeway_" +
                          platform::FormatDateTime("yyyy.mm.dd", Now()) + ".nxlog";
-      EXPECT_NE(testsupport::ReadFileBytes(file).find(
-                    "|info.purgewayservice|Purgeway Service Started|"),
-                std::string::npos)
+      EXPECT_NE(
+          testsupport::ReadFileBytes(file).find("|info.purgewayservice|Purgeway Service Started|"),
+          std::string::npos)
           << file;
     }
     fs::remove_all(settingsFolder);
@@ -70,12 +75,9 @@ TEST_F(SettingsTest, WriteLogRoutesByExactType) {
     nxLogging::TNxLoggerLevel level;
     const char* module;
   } cases[] = {
-      {"info", true, nxLogging::NXLL_INFO, "Proc"},
-      {"error", true, nxLogging::NXLL_ERROR, ""},
-      {"warn", true, nxLogging::NXLL_WARN, ""},
-      {"Info", false, nxLogging::NXLL_INFO, ""},
-      {"ERROR", false, nxLogging::NXLL_INFO, ""},
-      {"debug", false, nxLogging::NXLL_INFO, ""},
+      {"info", true, nxLogging::NXLL_INFO, "Proc"}, {"error", true, nxLogging::NXLL_ERROR, ""},
+      {"warn", true, nxLogging::NXLL_WARN, ""},     {"Info", false, nxLogging::NXLL_INFO, ""},
+      {"ERROR", false, nxLogging::NXLL_INFO, ""},   {"debug", false, nxLogging::NXLL_INFO, ""},
   };
   Tpurgewayservice& svc = Start();
   for (const auto& c : cases) {
@@ -95,7 +97,7 @@ TEST_F(SettingsTest, LoggingOffAtStartStaysWithoutAFileWhenSwitchedOnLater) {
   Tpurgewayservice& svc = Start();
   WriteSettings("[Logging]\nloggingon=1\n");
   svc.timerfire(svc.purgewayrun);
-  EXPECT_FALSE(log.empty());  // handed to the logger again...
+  EXPECT_FALSE(log.empty());                           // handed to the logger again...
   EXPECT_TRUE(fs::is_empty(settingsFolder + "logs"));  // ...which has no file to write
 }
 
@@ -113,8 +115,9 @@ TEST_F(SettingsTest, UntrustedSettingsAreRefusedAsUnopenable) {
   if (geteuid() != 0) GTEST_SKIP() << "changing owners needs root";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    WriteSettings("[Directories]\n/a=1\n\n[Fileextensions]\n1=log\n\n[Logging]\nfulllogging=1\ndir=" +
-                  temp.file("kept") + "\n");
+    WriteSettings(
+        "[Directories]\n/a=1\n\n[Fileextensions]\n1=log\n\n[Logging]\nfulllogging=1\ndir=" +
+        temp.file("kept") + "\n");
     std::string file = settingsFolder + "settings.ini";
     Tpurgewayservice& svc = Start();
     ASSERT_EQ(svc.directorylist->Count(), 1);
@@ -140,6 +143,134 @@ TEST_F(SettingsTest, UntrustedSettingsAreRefusedAsUnopenable) {
     chmod(settingsFolder.c_str(), 0755);
     fs::remove_all(settingsFolder);
   }
+}
+
+// Every folder on the way to the settings file is checked on the
+// descriptor that is then read; links on the way are followed only where
+// nobody but root (or the service's user) can have placed them.
+TEST_F(SettingsTest, PathToTheSettingsFileIsCheckedFolderByFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "changing owners needs root";
+  const std::string root = temp.path();
+  const auto mkdirs = [](const std::string& dir, mode_t mode) {
+    fs::create_directories(dir);
+    ASSERT_EQ(chmod(dir.c_str(), mode), 0) << dir;
+  };
+  struct {
+    const char* title;
+    std::function<std::string()> setUp;  // gives the settings folder
+    const char* reason;                  // "" when the file is read
+  } cases[] = {
+      {"plain folders", [&] { return root + "/plain/Purgeway/"; }, ""},
+      {"folder above owned by another user",
+       [&] {
+         mkdirs(root + "/u", 0755);
+         EXPECT_EQ(chown((root + "/u").c_str(), 65534, 65534), 0);
+         return root + "/u/Purgeway/";
+       },
+       "\"{root}/u\" is owned by another user (uid 65534)"},
+      {"folder above writable by others",
+       [&] {
+         mkdirs(root + "/w", 0777);
+         return root + "/w/Purgeway/";
+       },
+       "\"{root}/w\" is writable by group or others"},
+      {"sticky folder above, as /tmp",
+       [&] {
+         mkdirs(root + "/s", 01777);
+         return root + "/s/Purgeway/";
+       },
+       ""},
+      {"sticky settings folder writable by others",
+       [&] {
+         mkdirs(root + "/t/Purgeway", 01777);
+         return root + "/t/Purgeway/";
+       },
+       "\"{root}/t/Purgeway\" is writable by group or others"},
+      {"link above placed where only root writes",
+       [&] {
+         mkdirs(root + "/safe", 0755);
+         fs::create_directory_symlink(root + "/real", root + "/safe/cfg");
+         return root + "/safe/cfg/Purgeway/";
+       },
+       ""},
+      {"link above in a folder others can write",
+       [&] {
+         mkdirs(root + "/open", 01777);
+         fs::create_directory_symlink(root + "/real", root + "/open/cfg");
+         return root + "/open/cfg/Purgeway/";
+       },
+       "\"{root}/open/cfg\" is a link that another user can have placed"},
+      {"link above owned by another user",
+       [&] {
+         mkdirs(root + "/safe2", 0755);
+         fs::create_directory_symlink(root + "/real", root + "/safe2/cfg");
+         EXPECT_EQ(lchown((root + "/safe2/cfg").c_str(), 65534, 65534), 0);
+         return root + "/safe2/cfg/Purgeway/";
+       },
+       "\"{root}/safe2/cfg\" is a link that another user can have placed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    fs::create_directories(root + "/real");
+    const std::string folder = c.setUp();
+    fs::create_directories(folder);  // modes set above are kept
+    testsupport::WriteFileBytes(folder + "settings.ini", "[Directories]\r\n/a=1\r\n");
+    settingsFolder = folder;
+    std::string reason = c.reason;
+    if (size_t at = reason.find("{root}"); at != std::string::npos) reason.replace(at, 6, root);
+    try {
+      Tpurgewayservice& svc = Start();
+      EXPECT_EQ(reason, "") << "read";
+      EXPECT_EQ(svc.directorylist->Count(), 1);
+    } catch (const platform::EFOpenError& e) {
+      EXPECT_EQ(e.Message(), "Cannot open file \"" + folder + "settings.ini\". " + reason);
+    }
+    service.reset();
+  }
+}
+
+// The file itself is opened without following a link and must be a regular
+// file: a FIFO would otherwise stall the start for good.
+TEST_F(SettingsTest, SettingsFileMustBeARegularFileOfItsOwn) {
+  const std::string file = settingsFolder + "settings.ini";
+  struct {
+    const char* title;
+    std::function<bool()> plant;  // false: not possible here
+    const char* reason;
+  } cases[] = {
+      {"a link", [&] { return symlink(temp.file("elsewhere.ini").c_str(), file.c_str()) == 0; },
+       "\"{file}\" is a link"},
+      {"a FIFO", [&] { return mkfifo(file.c_str(), 0644) == 0; }, "Not a regular file"},
+      {"a device", [&] { return mknod(file.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; },
+       "Not a regular file"},
+      {"a folder", [&] { return mkdir(file.c_str(), 0755) == 0; }, "Is a directory"},
+  };
+  testsupport::WriteFileBytes(temp.file("elsewhere.ini"), "[Directories]\r\n/a=1\r\n");
+  // A start that waits on the FIFO ends the test instead of hanging it.
+  alarm(30);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    fs::create_directories(settingsFolder);
+    chmod(settingsFolder.c_str(), 0755);
+    if (!c.plant()) {
+      std::cout << "skipped: cannot make " << c.title << " here\n";
+      continue;
+    }
+    // A writer on the FIFO, so that a blocking open would succeed and wait.
+    const int writer = open(file.c_str(), O_RDWR | O_NONBLOCK);
+    std::string reason = c.reason;
+    if (size_t at = reason.find("{file}"); at != std::string::npos) reason.replace(at, 6, file);
+    try {
+      Start();
+      ADD_FAILURE() << "started";
+    } catch (const platform::EFOpenError& e) {
+      EXPECT_EQ(e.Message(), "Cannot open file \"" + file + "\". " + reason);
+    }
+    if (writer >= 0) close(writer);
+    service.reset();
+    fs::remove_all(settingsFolder);
+  }
+  alarm(0);
 }
 
 TEST_F(SettingsTest, NewSettingsFolderIsCreatedNotWritableByOthers) {

@@ -1,0 +1,42 @@
+#include "platform/file_read.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include "platform/posix_error.h"
+
+namespace platform {
+
+TFileHandle::~TFileHandle() {
+  if (fFd >= 0) close(fFd);
+}
+
+TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
+  if (this != &other) {
+    if (fFd >= 0) close(fFd);
+    fFd = other.fFd;
+    other.fFd = -1;
+  }
+  return *this;
+}
+
+int ReadToEnd(int fd, std::string& bytes) {
+  char buf[65536];
+  while (true) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
+std::string NotRegularFileReason(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode)) return SystemReason(EISDIR);
+  return "Not a regular file";
+}
+
+}  // namespace platform
