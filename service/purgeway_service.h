@@ -19,7 +19,7 @@
 #include "logging/nxLogging.h"
 #include "platform/datetime.h"
 #include "platform/safe_walk.h"
-#include "platform/service_app.h"
+#include "platform/service_module.h"
 #include "platform/string_list.h"
 #include "platform/timer.h"
 #include "service/candidate_list.h"
@@ -61,13 +61,13 @@ class Tpurgewayservice : public platform::TService {
   std::function<void(TCandidateList& filelist)> AfterCollection;
 
   // Service state, as the last load and the schedule left it.
-  std::string userdata;      // settings folder, ending in "/"
-  std::string logdirectory;  // without trailing "/"
-  std::string loggingon;     // logging is on exactly when this is "1"
+  std::string userdata;                                  // settings folder, ending in "/"
+  std::string logdirectory;                              // without trailing "/"
+  std::string loggingon;                                 // logging is on exactly when this is "1"
   std::unique_ptr<platform::TStringList> directorylist;  // path=value
   std::unique_ptr<platform::TStringList> extensionlist;  // number=extension
   std::unique_ptr<platform::TStringList> schedulelist;   // key=value
-  platform::TDateTime lastrundate = 0;  // last scheduled run, to the minute
+  platform::TDateTime lastrundate = 0;                   // last scheduled run, to the minute
   bool initialrun = false;
   bool fulllogging = false;
 
