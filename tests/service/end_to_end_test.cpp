@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,8 +83,15 @@ struct TServiceProcess {
       Wait();
     }
   }
-  // The exit status, or -1 when a signal ended the program.
+  // The exit status, or -1 when a signal ended the program. A program still
+  // running after 20 s is killed (a failure, never a hung test).
   int Wait() {
+    int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidFd >= 0) {
+      pollfd p{pidFd, POLLIN, 0};
+      if (poll(&p, 1, 20000) == 0) kill(pid, SIGKILL);
+      close(pidFd);
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
