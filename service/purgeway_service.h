@@ -10,7 +10,8 @@
 //
 // Failures: a settings file that exists but cannot be opened (or is not
 // trusted) raises out of loadallini, and so out of Onstart or the tick; a
-// failed deletion is counted, never raised.
+// failed deletion is counted, never raised. A settings folder that cannot be
+// created is reported to the event log (and so on stderr); the start goes on.
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,7 +46,7 @@ class Tpurgewayservice : public platform::TService {
   void loadallini();
   // Routes "info" (with `proname` as module), "error" and "warn" to Logger
   // while "loggingon" is "1"; any other type, in any other letter case, is
-  // dropped.
+  // dropped. "error" and "warn" also go to stderr, whatever "loggingon" says.
   void writelog(const std::string& proname, const std::string& logtype, const std::string& msg);
 
   // The steps of a tick, public so a test can drive them one at a time.
