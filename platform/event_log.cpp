@@ -3,8 +3,11 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cerrno>
 #include <mutex>
+
+#include "platform/escape_text.h"
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -14,17 +17,23 @@ TEventLogSink gSink;
 
 }  // namespace
 
-std::string ProgramPath() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  return std::string(buf, static_cast<size_t>(n));
+std::string ProgramFileName() { return ExtractFileName(ExecutablePath()); }
+
+std::string EventLogLine(TEventType type, const std::string& message) {
+  static const std::string program = ProgramFileName();
+  return program + (type == TEventType::Warning ? ": warning: " : ": ") +
+         EscapeControlChars(message) + "\n";
 }
 
-std::string ProgramFileName() {
-  std::string path = ProgramPath();
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+void ReportOnStderr(TEventType type, const std::string& message) {
+  const std::string line = EventLogLine(type, message);
+  size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere to report that stderr is gone
+    done += static_cast<size_t>(n);
+  }
 }
 
 void SetEventLogSink(TEventLogSink sink) {
@@ -33,6 +42,7 @@ void SetEventLogSink(TEventLogSink sink) {
 }
 
 void LogEvent(TEventType type, const std::string& message) {
+  ReportOnStderr(type, message);
   {
     std::lock_guard<std::mutex> lock(gSinkLock);
     if (gSink) {

@@ -1,9 +1,11 @@
 #pragma once
 // The system event log: syslog with the program's file name as ident and the
-// LOG_DAEMON facility (under systemd it lands in the journal).
+// LOG_DAEMON facility, and each entry also as one line on standard error, so
+// it shows on the terminal and, under systemd, in the journal even where no
+// syslog daemon listens.
 //
-// Threads: any; syslog serialises itself. Tests may divert the entries to a
-// sink of their own instead of writing to syslog.
+// Threads: any. Each stderr line goes out in one write(2), so lines from
+// several threads never mix. Tests may divert the syslog half to a sink.
 #include <functional>
 #include <string>
 
@@ -11,15 +13,23 @@ namespace platform {
 
 enum class TEventType { Error, Warning, Information };
 
+// Writes EventLogLine(type, message) to stderr, then the entry to syslog
+// (or to the sink, when one is set).
 void LogEvent(TEventType type, const std::string& message);
+
+// Only the stderr half of LogEvent: for messages that belong on the terminal
+// and in the journal but not in syslog (the service's own per-tick errors).
+void ReportOnStderr(TEventType type, const std::string& message);
+
+// "<program>: <message>\n", with "warning: " before a warning's message and
+// the message's control characters escaped, so an entry is always one line.
+std::string EventLogLine(TEventType type, const std::string& message);
 
 // Replaces syslog as the destination (nullptr restores it). Test aid.
 using TEventLogSink = std::function<void(TEventType, const std::string&)>;
 void SetEventLogSink(TEventLogSink sink);
 
-// The file name of the running program ("Purgewaysvr"), from /proc/self/exe.
+// The file name of the running program ("Purgewaysvr").
 std::string ProgramFileName();
-// The absolute path of the running program; empty when it cannot be read.
-std::string ProgramPath();
 
 }  // namespace platform

@@ -1,54 +1,35 @@
 #pragma once
-// The service framework: a service module (TService) and the application that
-// installs, removes or runs it (TServiceApplication).
+// The service application (TServiceApplication): reads the command line,
+// then installs or removes the modules' systemd units (service_install.h) or
+// serves the modules in the foreground, as a systemd Type=simple service.
 //
-// Run without INSTALL/UNINSTALL serves the module in the foreground, as a
-// systemd Type=simple service: the main thread pumps TMessageLoop::Main()
-// (timer ticks), a service thread runs OnStart and then waits for a stop
-// request (SIGTERM, SIGINT or Terminate). A stop lets the tick that is being
-// delivered finish. When OnStart raises, the event log gets
-// "Service failed on start: <message>" and Run returns 1. An exception that
-// escapes a tick goes to the event log as an error entry and the loop goes on.
+// Serving: a service thread runs each module's OnStart; the main thread
+// waits for it and then pumps TMessageLoop::Main() (timer ticks) until a stop
+// request: SIGTERM, SIGINT, SIGHUP or Terminate. A stop lets the tick that is
+// being delivered finish; then the modules are freed, each after its
+// OnDestroy. A stop that comes while OnStart still runs is honoured too: no
+// tick runs, and when OnStart has not returned StartStopWaitMs later the
+// program ends at once (ExitNow) with status 1. When OnStart raises, the
+// event log gets "Service failed on start: <message>" and Run returns 1. An
+// exception that escapes a tick goes to the event log and the loop goes on.
 //
-// INSTALL/UNINSTALL (after "-" or "/", any letter case, optionally with
-// SILENT) write or remove the systemd unit <Name>.service and reload systemd
-// when it runs; the outcome goes to `out` (success, unless SILENT) or `err`
-// (failure, always), and Run returns 0 or 1.
+// Command line (service_command_line.h): "--help"/"-h" prints the usage on
+// `out`, "--version" the version, both returning 0; an unknown argument
+// prints an error and the usage on `err` and returns 2, touching nothing.
+// INSTALL/UNINSTALL report success on `out` (unless SILENT) and failure on
+// `err` (always), returning 0 or 1.
+#include <atomic>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/service_command_line.h"
+#include "platform/service_install.h"
+#include "platform/service_module.h"
+
 namespace platform {
-
-enum class TStartType { stBoot, stSystem, stAuto, stManual, stDisabled };
-
-class TService {
- public:
-  virtual ~TService() = default;
-
-  std::string Name;                              // internal name: the unit's file name
-  std::string DisplayName;                       // the unit's Description=
-  std::string ServiceStartName = "localsystem";  // the account; localsystem is root
-  TStartType StartType = TStartType::stManual;   // manual: the unit has no [Install]
-
-  // Runs in the service thread with `started` true. Leaving it false, or
-  // raising, stops the service.
-  std::function<void(TService& sender, bool& started)> OnStart;
-  // Runs in the main thread when the application frees the module, before
-  // the module's members are destroyed.
-  std::function<void(TService& sender)> OnDestroy;
-};
-
-// Where and how INSTALL/UNINSTALL register the unit; tests point them at a
-// temporary folder and fake the systemd check and the reload.
-struct TServiceInstallOptions {
-  std::string unitFolder = "/etc/systemd/system/";
-  std::function<bool()> systemdRunning;                 // default: /run/systemd/system exists
-  std::function<bool(std::string& error)> reloadDaemon;  // default: systemctl daemon-reload
-  std::string programPath;                              // default: this program's own path
-};
 
 class TServiceApplication {
  public:
@@ -60,8 +41,16 @@ class TServiceApplication {
   TServiceApplication& operator=(const TServiceApplication&) = delete;
 
   bool DelayInitialize = false;  // run Initialize in the service thread
-  bool Installing() const { return fInstall || fUninstall; }
+  bool Installing() const {
+    return fCommand.action == TServiceCommandLine::Install ||
+           fCommand.action == TServiceCommandLine::Uninstall;
+  }
   void Initialize() { fInitialized = true; }
+
+  // How long a stop request waits for an OnStart that has not returned, and
+  // how the program then ends (default: _exit). Tests replace both.
+  int StartStopWaitMs = 10000;
+  std::function<void(int status)> ExitNow;
 
   // Creates a module owned by the application and stores it in `reference`.
   template <class T>
@@ -80,21 +69,22 @@ class TServiceApplication {
  private:
   int InstallServices(bool install);
   int Serve();
+  // Service thread: the start handlers, then the wait for a stop request.
   void ServiceThread(int signalFd);
+  // Main thread: true when a stop request came before (or with) the end of
+  // the start handlers.
+  bool WaitForStart(int signalFd);
 
   TServiceInstallOptions fOptions;
   std::ostream& fOut;
   std::ostream& fErr;
-  bool fInstall = false;
-  bool fUninstall = false;
-  bool fSilent = false;
+  std::string fProgram;  // the name the program was run as
+  TServiceCommandLine fCommand;
   bool fInitialized = false;
-  int fWakeFd[2] = {-1, -1};
-  int fExitCode = 0;
+  int fWakeFd[2] = {-1, -1};     // written by Terminate: a stop request
+  int fStartedFd[2] = {-1, -1};  // written when the start handlers are done
+  std::atomic<int> fExitCode{0};
   std::vector<std::unique_ptr<TService>> fServices;
 };
-
-// The systemd unit text for `service` running `programPath`.
-std::string ServiceUnitText(const TService& service, const std::string& programPath);
 
 }  // namespace platform

@@ -30,6 +30,8 @@ std::string GetProcessUserName() {
   return result->pw_name ? std::string(result->pw_name) : std::string();
 }
 
+bool IsSuperUser() { return geteuid() == 0; }
+
 uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
 namespace {

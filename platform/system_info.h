@@ -13,6 +13,9 @@ std::string GetLocalComputerName();
 // Name of the effective user (getpwuid_r(geteuid())); empty on failure.
 std::string GetProcessUserName();
 
+// True when the process runs with the effective user id of root.
+bool IsSuperUser();
+
 uint32_t GetCurrentProcessId();
 // The kernel thread id (gettid) of the calling thread.
 uint32_t GetCurrentThreadId();

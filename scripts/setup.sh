@@ -24,6 +24,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo_cmd apt-get update -q
-  $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Wait for another install that holds the package manager's lock instead
+  # of failing at once.
+  apt_cmd=($sudo_cmd apt-get -o DPkg::Lock::Timeout=600)
+  "${apt_cmd[@]}" update -q
+  "${apt_cmd[@]}" install -y -q --no-install-recommends "${missing[@]}"
 fi

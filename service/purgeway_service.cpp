@@ -1,10 +1,11 @@
 // The module itself: its components, the start handler and the destroy handler.
 #include "service/purgeway_service.h"
 
-#include <sys/stat.h>
-
 #include "platform/clock.h"
+#include "platform/event_log.h"
 #include "platform/files.h"
+#include "platform/folder_create.h"
+#include "platform/system_info.h"
 
 Tpurgewayservice* purgewayservice = nullptr;
 
@@ -28,16 +29,16 @@ std::string Tpurgewayservice::GetSpecialFolder(int ASpecialFolderID) {
 }
 
 void Tpurgewayservice::Onstart(platform::TService& /*Sender*/, bool& /*Started*/) {
-  userdata = fSettingsFolder.empty() ? GetSpecialFolder(platform::CSIDL_COMMON_APPDATA) + "Purgeway/"
-                                     : fSettingsFolder;
-  try {
-    bool existed = platform::DirectoryExists(userdata);
-    // A new settings folder must not be writable by others whatever the
-    // umask, or the service would refuse its own settings file.
-    if (platform::ForceDirectories(userdata) && !existed) chmod(userdata.c_str(), 0755);
-  } catch (const std::exception&) {
-    // Start goes on with the path as formed.
-  }
+  userdata = fSettingsFolder.empty()
+                 ? GetSpecialFolder(platform::CSIDL_COMMON_APPDATA) + "Purgeway/"
+                 : fSettingsFolder;
+  // Start goes on without the folder (empty settings), but the operator
+  // must learn why nothing happens.
+  std::string error = platform::CreateFolderWithMode(userdata, 0755);
+  if (!error.empty())
+    platform::LogEvent(platform::TEventType::Error,
+                       "Cannot create the settings folder \"" + userdata + "\": " + error +
+                           (platform::IsSuperUser() ? "" : " (the service must run as root)"));
   lastrundate = platform::DateOf(platform::Now() - 1000.0);
   directorylist = std::make_unique<platform::TStringList>();
   extensionlist = std::make_unique<platform::TStringList>();

@@ -10,7 +10,8 @@
 //
 // Failures: a settings file that exists but cannot be opened (or is not
 // trusted) raises out of loadallini, and so out of Onstart or the tick; a
-// failed deletion is counted, never raised.
+// failed deletion is counted, never raised. A settings folder that cannot be
+// created is reported to the event log (and so on stderr); the start goes on.
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@
 #include "logging/nxLogging.h"
 #include "platform/datetime.h"
 #include "platform/safe_walk.h"
-#include "platform/service_app.h"
+#include "platform/service_module.h"
 #include "platform/string_list.h"
 #include "platform/timer.h"
 #include "service/candidate_list.h"
@@ -45,7 +46,7 @@ class Tpurgewayservice : public platform::TService {
   void loadallini();
   // Routes "info" (with `proname` as module), "error" and "warn" to Logger
   // while "loggingon" is "1"; any other type, in any other letter case, is
-  // dropped.
+  // dropped. "error" and "warn" also go to stderr, whatever "loggingon" says.
   void writelog(const std::string& proname, const std::string& logtype, const std::string& msg);
 
   // The steps of a tick, public so a test can drive them one at a time.
@@ -61,13 +62,13 @@ class Tpurgewayservice : public platform::TService {
   std::function<void(TCandidateList& filelist)> AfterCollection;
 
   // Service state, as the last load and the schedule left it.
-  std::string userdata;      // settings folder, ending in "/"
-  std::string logdirectory;  // without trailing "/"
-  std::string loggingon;     // logging is on exactly when this is "1"
+  std::string userdata;                                  // settings folder, ending in "/"
+  std::string logdirectory;                              // without trailing "/"
+  std::string loggingon;                                 // logging is on exactly when this is "1"
   std::unique_ptr<platform::TStringList> directorylist;  // path=value
   std::unique_ptr<platform::TStringList> extensionlist;  // number=extension
   std::unique_ptr<platform::TStringList> schedulelist;   // key=value
-  platform::TDateTime lastrundate = 0;  // last scheduled run, to the minute
+  platform::TDateTime lastrundate = 0;                   // last scheduled run, to the minute
   bool initialrun = false;
   bool fulllogging = false;
 

@@ -1,4 +1,5 @@
 // Loading the service state from the settings file, and the log routine.
+#include "platform/event_log.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
@@ -28,6 +29,11 @@ void Tpurgewayservice::loadallini() {
 
 void Tpurgewayservice::writelog(const std::string& proname, const std::string& logtype,
                                 const std::string& msg) {
+  // Errors and warnings also reach whoever watches the service (the terminal
+  // or the journal), even with logging off.
+  if (logtype == "error" || logtype == "warn")
+    platform::ReportOnStderr(
+        logtype == "error" ? platform::TEventType::Error : platform::TEventType::Warning, msg);
   if (loggingon != "1") return;
   if (logtype == "info")
     Logger.info(proname, msg);

@@ -1,9 +1,19 @@
-// The service framework: the run timer's message loop, install and
-// uninstall against a temporary unit folder, and the foreground run.
+// The service framework: the run timer's message loop, the event log's
+// stderr lines, the command line, install and uninstall against a temporary
+// unit folder, and the foreground run with its stop requests.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -70,20 +80,77 @@ TEST(MessageLoop, HandlerExceptionGoesToTheHandlerAndTheLoopGoesOn) {
   EXPECT_EQ(errors, (std::vector<std::string>{"tick failed", "tick failed"}));
 }
 
+// Captures what this process writes to its standard error while it lives.
+class TStderrCapture {
+ public:
+  explicit TStderrCapture(const std::string& file) : fFile(file) {
+    fflush(stderr);
+    fSaved = dup(STDERR_FILENO);
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+  }
+  ~TStderrCapture() { Restore(); }
+  std::string Text() {
+    Restore();
+    return testsupport::ReadFileBytes(fFile);
+  }
+
+ private:
+  void Restore() {
+    if (fSaved < 0) return;
+    dup2(fSaved, STDERR_FILENO);
+    close(fSaved);
+    fSaved = -1;
+  }
+  std::string fFile;
+  int fSaved = -1;
+};
+
+TEST(EventLog, EveryEntryIsAlsoOneLineOnStandardError) {
+  testsupport::TempDir temp;
+  std::vector<std::string> syslogged;
+  platform::SetEventLogSink(
+      [&](platform::TEventType, const std::string& message) { syslogged.push_back(message); });
+  std::string text;
+  {
+    TStderrCapture capture(temp.file("stderr"));
+    platform::LogEvent(platform::TEventType::Error, "Service failed on start: bad\nline");
+    platform::LogEvent(platform::TEventType::Warning, "careful");
+    platform::ReportOnStderr(platform::TEventType::Error, "Directories not set");
+    text = capture.Text();
+  }
+  platform::SetEventLogSink(nullptr);
+  const std::string program = platform::ProgramFileName();
+  EXPECT_EQ(text, program + ": Service failed on start: bad\\nline\n" + program +
+                      ": warning: careful\n" + program + ": Directories not set\n");
+  // The stderr-only report stays out of syslog.
+  EXPECT_EQ(syslogged, (std::vector<std::string>{"Service failed on start: bad\nline", "careful"}));
+}
+
 class ServiceAppTest : public ::testing::Test {
  protected:
   struct TResult {
     int status;
     std::string out, err;
   };
+  void SetUp() override {
+    // A program only root can change, in a folder whose name needs quoting.
+    std::filesystem::create_directories(temp.file("pur geway"));
+    chmod(temp.path().c_str(), 0755);
+    chmod(temp.file("pur geway").c_str(), 0755);
+    std::filesystem::copy_file("/bin/true", program);
+    chmod(program.c_str(), 0755);
+    std::filesystem::create_directories(units);
+  }
   TResult RunWith(std::vector<std::string> args, bool systemd = true) {
     std::vector<char*> argv;
-    std::string program = "Purgewaysvr";
-    argv.push_back(program.data());
+    std::string name = "Purgewaysvr";
+    argv.push_back(name.data());
     for (std::string& a : args) argv.push_back(a.data());
     platform::TServiceInstallOptions options;
-    options.unitFolder = temp.path();
-    options.programPath = "/opt/pur geway/Purgewaysvr";
+    options.unitFolder = units;
+    options.programPath = program;
     options.systemdRunning = [systemd] { return systemd; };
     options.reloadDaemon = [this](std::string&) {
       ++reloads;
@@ -92,7 +159,8 @@ class ServiceAppTest : public ::testing::Test {
     std::ostringstream out, err;
     int status;
     {
-      platform::TServiceApplication app(static_cast<int>(argv.size()), argv.data(), options, out, err);
+      platform::TServiceApplication app(static_cast<int>(argv.size()), argv.data(), options, out,
+                                        err);
       auto module = std::make_unique<platform::TService>();
       module->Name = "purgewayservice";
       module->DisplayName = "Purgeway";
@@ -102,17 +170,16 @@ class ServiceAppTest : public ::testing::Test {
     }
     return {status, out.str(), err.str()};
   }
-  std::string Unit() const { return temp.file("purgewayservice.service"); }
+  std::string Unit() const { return units + "/purgewayservice.service"; }
 
   testsupport::TempDir temp;
+  std::string program = temp.file("pur geway/Purgewaysvr");
+  std::string units = temp.file("units");
   int reloads = 0;
   int starts = 0;
 };
 
 TEST_F(ServiceAppTest, InstallAndUninstallSwitches) {
-  const std::string kUnit =
-      "[Unit]\nDescription=Purgeway\n\n[Service]\nType=simple\n"
-      "ExecStart=\"/opt/pur geway/Purgewaysvr\"\nUser=root\n";
   struct {
     std::vector<std::string> args;
     bool systemd;
@@ -126,10 +193,14 @@ TEST_F(ServiceAppTest, InstallAndUninstallSwitches) {
       {{"/install", "/silent"}, true, 0, "", "", true, 1},
       {{"-Install"}, false, 0, "Service installed successfully\n", "", true, 0},
       {{"-UNINSTALL"}, true, 0, "Service uninstalled successfully\n", "", false, 1},
-      {{"/uninstall", "-SILENT"}, true, 1, "",
+      {{"/uninstall", "-SILENT"},
+       true,
+       1,
+       "",
        "Service \"purgewayservice\" failed to uninstall with error: \"The specified service does "
        "not exist as an installed service.\"",
-       false, 0},
+       false,
+       0},
   };
   for (const auto& c : cases) {
     std::string title;
@@ -137,7 +208,7 @@ TEST_F(ServiceAppTest, InstallAndUninstallSwitches) {
     SCOPED_TRACE(title);
     // Uninstalling finds the unit the row before it installed, except in the failure row.
     if (strcasecmp(c.args[0].c_str() + 1, "uninstall") == 0 && c.status == 0)
-      testsupport::WriteFileBytes(Unit(), kUnit);
+      testsupport::WriteFileBytes(Unit(), "[Unit]\n");
     reloads = 0;
     TResult r = RunWith(c.args, c.systemd);
     EXPECT_EQ(r.status, c.status);
@@ -145,7 +216,8 @@ TEST_F(ServiceAppTest, InstallAndUninstallSwitches) {
     EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
     EXPECT_EQ(std::filesystem::exists(Unit()), c.unitAfter);
     if (c.unitAfter) {
-      EXPECT_EQ(testsupport::ReadFileBytes(Unit()), kUnit);
+      EXPECT_NE(testsupport::ReadFileBytes(Unit()).find("\nExecStart=\"" + program + "\"\n"),
+                std::string::npos);
     }
     EXPECT_EQ(reloads, c.reloads);
     EXPECT_EQ(starts, 0);
@@ -159,6 +231,150 @@ TEST_F(ServiceAppTest, InstallingTwiceFailsEvenWhenSilent) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
+}
+
+// Only the documented switches do anything; every other argument is a usage
+// error that neither starts the service nor touches the unit folder.
+TEST_F(ServiceAppTest, CommandLineAcceptsOnlyItsSwitches) {
+  struct {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // part of stdout
+    const char* err;  // part of stderr
+  } cases[] = {
+      {{"--help"}, 0, "Usage: Purgewaysvr [-install | -uninstall] [-silent]\n", ""},
+      {{"-h"}, 0, "-install", ""},
+      {{"--version"}, 0, "Purgewaysvr 1.0.0.0\n", ""},
+      {{"foo"}, 2, "", "Purgewaysvr: unknown argument 'foo'\nUsage: Purgewaysvr"},
+      {{"-version"}, 2, "", "unknown argument '-version'"},
+      {{"--install"}, 2, "", "unknown argument '--install'"},
+      {{"/etc"}, 2, "", "unknown argument '/etc'"},
+      {{"-install", "foo"}, 2, "", "unknown argument 'foo'"},
+      {{"-install", "-uninstall"}, 2, "", "exclude each other"},
+      {{""}, 2, "", "unknown argument ''"},
+  };
+  for (const auto& c : cases) {
+    std::string title;
+    for (const std::string& a : c.args) title += "[" + a + "] ";
+    SCOPED_TRACE(title);
+    TResult r = RunWith(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(r.err, "");
+    }
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(starts, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(units));
+  }
+}
+
+// systemd runs the unit's program as root: a program that another user can
+// replace, or reached through a folder another user can change, is refused.
+TEST_F(ServiceAppTest, InstallRefusesAProgramOthersCouldReplace) {
+  const std::string dir = temp.file("pur geway");
+  struct {
+    const char* name;
+    std::function<void()> arrange;
+    std::string path;    // programPath
+    std::string reason;  // part of the error
+  } cases[] = {
+      {"folder writable by others", [&] { chmod(dir.c_str(), 0757); }, program,
+       "\"" + dir + "\" can be written by a user other than root"},
+      {"folder writable by group", [&] { chmod(dir.c_str(), 0775); }, program,
+       "\"" + dir + "\" can be written by a user other than root"},
+      {"sticky folder above it", [&] { chmod(temp.path().c_str(), 01777); }, program, ""},
+      {"program writable by others", [&] { chmod(program.c_str(), 0757); }, program,
+       "\"" + program + "\" can be written by a user other than root"},
+      {"program writable by group", [&] { chmod(program.c_str(), 0775); }, program,
+       "\"" + program + "\" can be written by a user other than root"},
+      {"a link on the path",
+       [&] { std::filesystem::create_directory_symlink(dir, temp.file("link")); },
+       temp.file("link/Purgewaysvr"), "\"" + temp.file("link") + "\" is a symbolic link"},
+      {"missing program", [] {}, temp.file("pur geway/none"), "No such file or directory"},
+      {"relative path", [] {}, "Purgewaysvr", "is not an absolute path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chmod(temp.path().c_str(), 0755);
+    chmod(dir.c_str(), 0755);
+    chmod(program.c_str(), 0755);
+    std::filesystem::remove(temp.file("link"));
+    c.arrange();
+    std::string error = platform::UntrustedProgramReason(c.path);
+    if (c.reason.empty()) {
+      EXPECT_EQ(error, "");
+      continue;
+    }
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    platform::TService module;
+    module.Name = "purgewayservice";
+    platform::TServiceInstallOptions options;
+    options.unitFolder = units + "/";
+    options.programPath = c.path;
+    options.systemdRunning = [] { return true; };
+    options.reloadDaemon = [this](std::string&) { return ++reloads, true; };
+    EXPECT_NE(platform::InstallServiceUnit(module, options).find(c.reason), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(units));
+    EXPECT_EQ(reloads, 0);
+  }
+  // Through the command line: a clear message and exit status 1.
+  chmod(dir.c_str(), 0777);
+  TResult r = RunWith({"-install"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("systemd would run this program as root"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(units));
+}
+
+TEST_F(ServiceAppTest, InstallRefusesAProgramOwnedByAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the program away";
+  ASSERT_EQ(chown(program.c_str(), 65534, 65534), 0);
+  EXPECT_NE(platform::UntrustedProgramReason(program).find("is owned by another user (uid 65534)"),
+            std::string::npos);
+  EXPECT_EQ(RunWith({"-install"}).status, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(units));
+}
+
+// Runs `command`, returning its exit status and what it printed.
+int RunTool(const std::string& command, const std::string& outFile, std::string& output) {
+  int status = std::system((command + " >'" + outFile + "' 2>&1").c_str());
+  output = testsupport::ReadFileBytes(outFile);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The written unit keeps the service runnable (Type=simple, restart on
+// failure, time for a tick to end, manual start, home and /tmp reachable)
+// and, where systemd's own tools are installed, passes their checks.
+TEST_F(ServiceAppTest, WrittenUnitIsHardenedAndPassesSystemdAnalyze) {
+  ASSERT_EQ(RunWith({"-install", "-silent"}).status, 0);
+  const std::string unit = testsupport::ReadFileBytes(Unit());
+  for (const char* line :
+       {"Type=simple\n", "User=root\n", "Restart=on-failure\n", "TimeoutStopSec=5min\n",
+        "NoNewPrivileges=yes\n", "RestrictAddressFamilies=AF_UNIX\n"})
+    EXPECT_NE(unit.find(line), std::string::npos) << line;
+  for (const char* absent : {"[Install]", "ProtectHome", "PrivateTmp", "ProtectSystem=strict"})
+    EXPECT_EQ(unit.find(absent), std::string::npos) << absent;
+
+  if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "systemd-analyze is not installed";
+  std::string output;
+  const std::string quoted = "'" + Unit() + "'";
+  EXPECT_EQ(RunTool("systemd-analyze verify " + quoted, temp.file("verify.txt"), output), 0)
+      << output;
+  EXPECT_EQ(output, "");
+  ASSERT_EQ(RunTool("systemd-analyze security --offline=true " + quoted, temp.file("security.txt"),
+                    output),
+            0)
+      << output;
+  const std::string marker = "Overall exposure level for purgewayservice.service: ";
+  size_t at = output.find(marker);
+  ASSERT_NE(at, std::string::npos) << output;
+  double exposure = std::strtod(output.c_str() + at + marker.size(), nullptr);
+  EXPECT_GT(exposure, 0.0);
+  EXPECT_LE(exposure, 2.5) << output;
 }
 
 TEST(ServiceRun, StopRequestEndsTheLoopAndRunsTheDestroyHandler) {
@@ -186,7 +402,75 @@ TEST(ServiceRun, StopRequestEndsTheLoopAndRunsTheDestroyHandler) {
   EXPECT_EQ(events, (std::vector<std::string>{"start", "tick", "returned", "destroy"}));
 }
 
-TEST(ServiceRun, FailedStartGoesToTheEventLogAndExitsWithOne) {
+// A stop signal that comes while the start handler runs is honoured: no
+// tick runs afterwards, the destroy handler still does.
+TEST(ServiceRun, StopSignalDuringStartEndsTheServiceBeforeAnyTick) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    char program[] = "Purgewaysvr";
+    char* argv[] = {program};
+    std::vector<std::string> events;
+    int status;
+    {
+      platform::TServiceApplication app(1, argv);
+      auto module = std::make_unique<platform::TService>();
+      module->OnStart = [&](platform::TService&, bool&) {
+        events.push_back("start");
+        kill(getpid(), sig);
+        platform::TMessageLoop::Main().Post([&] { events.push_back("tick"); });
+      };
+      module->OnDestroy = [&](platform::TService&) { events.push_back("destroy"); };
+      app.AddService(std::move(module));
+      status = app.Run();
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "destroy"}));
+    // The message the stopped service never ran must not reach the next row.
+    platform::TMessageLoop::Main().ClearQuit();
+    platform::TMessageLoop::Main().Post([] { platform::TMessageLoop::Main().Quit(); });
+    platform::TMessageLoop::Main().Run();
+  }
+}
+
+// A start handler that hangs (a blocking file, a dead mount) cannot hold a
+// stop: the program ends at once with status 1 and says why.
+TEST(ServiceRun, StopSignalDuringAHungStartEndsTheProgram) {
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<std::string> entries;
+  platform::SetEventLogSink(
+      [&](platform::TEventType, const std::string& message) { entries.push_back(message); });
+  char program[] = "Purgewaysvr";
+  char* argv[] = {program};
+  std::vector<int> exits;
+  int status;
+  {
+    platform::TServiceApplication app(1, argv);
+    app.StartStopWaitMs = 0;
+    app.ExitNow = [&](int code) {
+      exits.push_back(code);
+      (void)!write(gate[1], "x", 1);  // the test's stand-in for the process ending
+    };
+    auto module = std::make_unique<platform::TService>();
+    module->OnStart = [&](platform::TService&, bool&) {
+      kill(getpid(), SIGTERM);
+      char c;
+      (void)!read(gate[0], &c, 1);  // hangs until ExitNow
+    };
+    app.AddService(std::move(module));
+    status = app.Run();
+  }
+  platform::SetEventLogSink(nullptr);
+  close(gate[0]);
+  close(gate[1]);
+  EXPECT_EQ(exits, std::vector<int>{1});
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_NE(entries[0].find("Stop requested during start-up"), std::string::npos) << entries[0];
+}
+
+TEST(ServiceRun, FailedStartGoesToTheEventLogAndStderrAndExitsWithOne) {
+  testsupport::TempDir temp;
   std::vector<std::string> entries;
   platform::SetEventLogSink([&](platform::TEventType type, const std::string& message) {
     EXPECT_EQ(type, platform::TEventType::Error);
@@ -195,7 +479,9 @@ TEST(ServiceRun, FailedStartGoesToTheEventLogAndExitsWithOne) {
   char program[] = "Purgewaysvr";
   char* argv[] = {program};
   int status;
+  std::string text;
   {
+    TStderrCapture capture(temp.file("stderr"));
     platform::TServiceApplication app(1, argv);
     auto module = std::make_unique<platform::TService>();
     module->OnStart = [](platform::TService&, bool&) {
@@ -203,11 +489,14 @@ TEST(ServiceRun, FailedStartGoesToTheEventLogAndExitsWithOne) {
     };
     app.AddService(std::move(module));
     status = app.Run();
+    text = capture.Text();
   }
   platform::SetEventLogSink(nullptr);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(entries,
-            std::vector<std::string>{"Service failed on start: Cannot open file \"x\". Permission denied"});
+  EXPECT_EQ(entries, std::vector<std::string>{
+                         "Service failed on start: Cannot open file \"x\". Permission denied"});
+  EXPECT_EQ(text, platform::ProgramFileName() +
+                      ": Service failed on start: Cannot open file \"x\". Permission denied\n");
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// The command line of a service program: INSTALL, UNINSTALL and SILENT
+// (after "-" or "/", any letter case), plus "--help"/"-h" and "--version".
+// Anything else is an error, so a typo never starts the service.
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct TServiceCommandLine {
+  enum TAction { Serve, Install, Uninstall, Help, Version, Error };
+  TAction action = Serve;
+  bool silent = false;
+  std::string error;  // for Error: what was wrong, e.g. "unknown argument 'foo'"
+};
+
+// `args` without the program name. Pure; never raises.
+TServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& args);
+
+// The usage text, ending in a line end. `program` is the name it was run as,
+// `unitName` the unit INSTALL writes.
+std::string ServiceUsageText(const std::string& program, const std::string& unitName);
+
+}  // namespace platform

@@ -1,0 +1,207 @@
+#include "platform/service_install.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+bool DefaultSystemdRunning() {
+  struct stat st {};
+  return lstat("/run/systemd/system", &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DefaultReload(std::string& error) {
+  pid_t pid = 0;
+  const char* argv[] = {"systemctl", "daemon-reload", nullptr};
+  int rc = posix_spawnp(&pid, "systemctl", nullptr, nullptr, const_cast<char**>(argv), environ);
+  if (rc != 0) {
+    error = std::string("systemctl: ") + strerror(rc);
+    return false;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    error = "systemctl daemon-reload failed";
+    return false;
+  }
+  return true;
+}
+
+// ExecStart= splits at blanks and expands "%" and "\"; quote what needs it.
+std::string QuoteExecPath(const std::string& path) {
+  std::string out;
+  bool quote = false;
+  for (char c : path) {
+    if (c == '%') {
+      out += "%%";
+    } else if (c == '\\' || c == '"') {
+      out += '\\';
+      out += c;
+      quote = true;
+    } else {
+      if (c == ' ' || c == '\t' || c == '\'') quote = true;
+      out += c;
+    }
+  }
+  return quote ? "\"" + out + "\"" : out;
+}
+
+bool WriteWhole(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The protections the service lives with: it reads and deletes wherever an
+// administrator points it (so the home, /tmp and /var trees stay visible and
+// writable), logs to files and syslog only, and starts nothing.
+const char* const kHardening =
+    "NoNewPrivileges=yes\n"
+    "CapabilityBoundingSet=CAP_DAC_OVERRIDE CAP_DAC_READ_SEARCH CAP_FOWNER\n"
+    "UMask=0027\n"
+    "ProtectSystem=full\n"
+    "PrivateDevices=yes\n"
+    "PrivateNetwork=yes\n"
+    "IPAddressDeny=any\n"
+    "RestrictAddressFamilies=AF_UNIX\n"
+    "ProtectKernelTunables=yes\n"
+    "ProtectKernelModules=yes\n"
+    "ProtectKernelLogs=yes\n"
+    "ProtectControlGroups=yes\n"
+    "ProtectClock=yes\n"
+    "ProtectHostname=yes\n"
+    "ProtectProc=invisible\n"
+    "ProcSubset=pid\n"
+    "PrivateMounts=yes\n"
+    "RestrictNamespaces=yes\n"
+    "RestrictRealtime=yes\n"
+    "RestrictSUIDSGID=yes\n"
+    "LockPersonality=yes\n"
+    "MemoryDenyWriteExecute=yes\n"
+    "KeyringMode=private\n"
+    "SystemCallArchitectures=native\n"
+    "SystemCallFilter=@system-service\n"
+    "SystemCallFilter=~@privileged\n"
+    "SystemCallErrorNumber=EPERM\n";
+
+// Empty when `st` (of `path`) lets nobody but root or this process's user
+// change it.
+std::string StatDistrust(const std::string& path, const struct stat& st, bool last) {
+  if (S_ISLNK(st.st_mode)) return "\"" + path + "\" is a symbolic link";
+  if (st.st_uid != 0 && st.st_uid != geteuid())
+    return "\"" + path + "\" is owned by another user (uid " + std::to_string(st.st_uid) + ")";
+  if (last && !S_ISREG(st.st_mode)) return "\"" + path + "\" is not a regular file";
+  if (!last && !S_ISDIR(st.st_mode)) return "\"" + path + "\" is not a folder";
+  bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !sticky)
+    return "\"" + path +
+           "\" can be written by a user other than root (writable by group or others)";
+  return {};
+}
+
+}  // namespace
+
+TServiceInstallOptions CompleteInstallOptions(TServiceInstallOptions options) {
+  if (!options.systemdRunning) options.systemdRunning = DefaultSystemdRunning;
+  if (!options.reloadDaemon) options.reloadDaemon = DefaultReload;
+  if (options.programPath.empty()) options.programPath = ExecutablePath();
+  options.unitFolder = IncludeTrailingPathDelimiter(options.unitFolder);
+  return options;
+}
+
+std::string ServiceUnitText(const TService& service, const std::string& programPath) {
+  std::string user = strcasecmp(service.ServiceStartName.c_str(), "localsystem") == 0 ||
+                             service.ServiceStartName.empty()
+                         ? "root"
+                         : service.ServiceStartName;
+  std::string text = "[Unit]\nDescription=" + service.DisplayName + "\n\n[Service]\nType=simple\n" +
+                     "ExecStart=" + QuoteExecPath(programPath) + "\nUser=" + user + "\n" +
+                     // A run of many deletions finishes its tick before the stop.
+                     "Restart=on-failure\nRestartSec=30s\nTimeoutStopSec=5min\n" + kHardening;
+  if (service.StartType == TStartType::stAuto || service.StartType == TStartType::stBoot ||
+      service.StartType == TStartType::stSystem)
+    text += "\n[Install]\nWantedBy=multi-user.target\n";
+  return text;
+}
+
+std::string UntrustedProgramReason(const std::string& path) {
+  if (path.empty() || path[0] != '/') return "\"" + path + "\" is not an absolute path";
+  int dir = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return std::string("\"/\": ") + strerror(errno);
+  struct stat st {};
+  std::string reason = fstat(dir, &st) == 0 ? StatDistrust("/", st, false) : strerror(errno);
+  std::string walked;
+  size_t pos = 1;
+  while (reason.empty() && pos < path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string name = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (name.empty() || name == ".") continue;
+    walked += "/" + name;
+    bool last = pos >= path.size();
+    int next = name == ".." ? -1 : openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      reason = "\"" + walked + "\": " + (name == ".." ? "\"..\" in the path" : strerror(errno));
+      break;
+    }
+    close(dir);
+    dir = next;
+    reason = fstat(dir, &st) == 0 ? StatDistrust(walked, st, last) : strerror(errno);
+  }
+  close(dir);
+  return reason;
+}
+
+std::string InstallServiceUnit(const TService& service, const TServiceInstallOptions& options) {
+  if (options.programPath.empty()) return "Cannot determine the program's path";
+  std::string distrust = UntrustedProgramReason(options.programPath);
+  if (!distrust.empty())
+    return "systemd would run this program as root, but " + distrust +
+           "; install it first (sudo cmake --install build) and run the installed copy";
+  std::string unit = options.unitFolder + service.Name + ".service";
+  int fd = open(unit.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return errno == EEXIST ? "The specified service already exists." : strerror(errno);
+  bool ok = WriteWhole(fd, ServiceUnitText(service, options.programPath)) &&
+            fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+  int saved = errno;
+  ok = close(fd) == 0 && ok;
+  if (!ok) {
+    std::string error = strerror(saved ? saved : errno);
+    unlink(unit.c_str());
+    return error;
+  }
+  std::string error;
+  if (options.systemdRunning()) options.reloadDaemon(error);
+  return error;
+}
+
+std::string UninstallServiceUnit(const TService& service, const TServiceInstallOptions& options) {
+  std::string unit = options.unitFolder + service.Name + ".service";
+  if (unlink(unit.c_str()) != 0)
+    return errno == ENOENT ? "The specified service does not exist as an installed service."
+                           : strerror(errno);
+  std::string error;
+  if (options.systemdRunning()) options.reloadDaemon(error);
+  return error;
+}
+
+}  // namespace platform

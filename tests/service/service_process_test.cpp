@@ -1,0 +1,249 @@
+// The real Purgewaysvr program as an operator meets it: every stop signal
+// ends it cleanly after the tick in progress, an unknown argument touches
+// nothing, and what goes wrong (a refused start, a settings folder that
+// cannot be created, a tick's errors) shows on stderr.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace servicetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string AllLogs(const std::string& dir) {
+  std::string text;
+  for (const auto& e : fs::directory_iterator(dir)) text += testsupport::ReadFileBytes(e.path());
+  return text;
+}
+
+// Waits, without sleeping, until the log folder's files hold `needle`.
+bool WaitForLog(int inotifyFd, const std::string& dir, const std::string& needle) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (AllLogs(dir).find(needle) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{inotifyFd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) > 0) {
+      char buf[4096];
+      (void)!read(inotifyFd, buf, sizeof buf);
+    }
+  }
+  return true;
+}
+
+// The real program with PROGRAMDATA at `programData`, its standard output
+// and error in files of `outDir`.
+struct TServiceProcess {
+  TServiceProcess(const std::string& programData, const std::string& outDir,
+                  std::vector<std::string> args = {})
+      : outFile(outDir + "/stdout"), errFile(outDir + "/stderr") {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (strncmp(*e, "PROGRAMDATA=", 12) != 0 && strncmp(*e, "PURGEWAY_TICK_MS=", 17) != 0)
+        env.push_back(*e);
+    env.push_back("PROGRAMDATA=" + programData);
+    env.push_back("PURGEWAY_TICK_MS=100");
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string program = PURGEWAYSVR_PATH;
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~TServiceProcess() {
+    if (spawned && !ended) {
+      kill(pid, SIGKILL);
+      Wait();
+    }
+  }
+  // The exit status, or -1 when a signal ended the program. A program still
+  // running after 20 s is killed (a failure, never a hung test).
+  int Wait() {
+    int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidFd >= 0) {
+      pollfd p{pidFd, POLLIN, 0};
+      if (poll(&p, 1, 20000) == 0) kill(pid, SIGKILL);
+      close(pidFd);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ended = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Err() const { return testsupport::ReadFileBytes(errFile); }
+  std::string Out() const { return testsupport::ReadFileBytes(outFile); }
+  // Waits, without sleeping, until stderr holds `needle`.
+  bool WaitForErr(const std::string& needle) {
+    int fd = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(fd, errFile.c_str(), IN_MODIFY);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool found;
+    while (!(found = Err().find(needle) != std::string::npos)) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) > 0) {
+        char buf[4096];
+        (void)!read(fd, buf, sizeof buf);
+      }
+    }
+    close(fd);
+    return found;
+  }
+
+  std::string outFile, errFile;
+  pid_t pid = 0;
+  bool spawned = false;
+  bool ended = false;
+};
+
+// A settings folder only root can change, holding `settings`.
+std::string MakeSettingsFolder(const testsupport::TempDir& temp, const std::string& settings) {
+  std::string folder = temp.file("Purgeway");
+  fs::create_directories(folder + "/logs");
+  chmod(temp.path().c_str(), 0755);
+  chmod(folder.c_str(), 0755);
+  testsupport::WriteFileBytes(folder + "/settings.ini", settings);
+  chmod((folder + "/settings.ini").c_str(), 0644);
+  return folder;
+}
+
+// SIGHUP (a closed terminal) and SIGINT stop the service as SIGTERM does:
+// after the run, with its totals and then the stop line.
+TEST(ServiceProcess, EachStopSignalStopsTheServiceAfterItsRun) {
+  for (int sig : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    testsupport::TempDir temp;
+    std::string data = temp.file("data");
+    fs::create_directories(data);
+    testsupport::WriteFileBytes(data + "/old.log", std::string(1500, 'x'));
+    fs::last_write_time(data + "/old.log",
+                        fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+    std::string logs =
+        MakeSettingsFolder(temp,
+                           "[schedule]\r\nDaily=1\r\nDate=\r\nTime=10:30\r\ninitial=1\r\n"
+                           "daysold=10\r\n\r\n[Directories]\r\n" +
+                               data + "=0\r\n\r\n[Fileextensions]\r\n1=log\r\n\r\n") +
+        "/logs";
+    int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(inotifyFd, 0);
+    inotify_add_watch(inotifyFd, logs.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
+    TServiceProcess service(temp.path(), temp.path());
+    ASSERT_TRUE(service.spawned);
+    bool ran = WaitForLog(inotifyFd, logs, "|Run Complete. Reverting to schedule|");
+    kill(service.pid, sig);
+    int status = service.Wait();
+    close(inotifyFd);
+    ASSERT_TRUE(ran) << AllLogs(logs);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(data + "/old.log"));
+    std::string text = AllLogs(logs);
+    EXPECT_NE(text.find("|info.Deletefiles|1 Files deleted|"), std::string::npos) << text;
+    ASSERT_GE(text.size(), 2u);
+    std::string last = text.substr(text.rfind("\r\n", text.size() - 3) + 2);
+    EXPECT_NE(last.find("|info.purgewayservice|Purgeway Service Stopped|"), std::string::npos)
+        << last;
+    // A clean run says nothing on stderr.
+    EXPECT_EQ(service.Err(), "");
+  }
+}
+
+// An argument the program does not know is a usage error: exit status 2, the
+// usage on stderr, and no settings folder or log file created.
+TEST(ServiceProcess, UnknownArgumentTouchesNothing) {
+  for (const char* arg : {"foo", "-version", "--instal", "/tmp"}) {
+    SCOPED_TRACE(arg);
+    testsupport::TempDir temp, out;
+    TServiceProcess service(temp.path(), out.path(), {arg});
+    ASSERT_TRUE(service.spawned);
+    EXPECT_EQ(service.Wait(), 2);
+    EXPECT_NE(
+        service.Err().find("Purgewaysvr: unknown argument '" + std::string(arg) + "'\nUsage: "),
+        std::string::npos)
+        << service.Err();
+    EXPECT_EQ(service.Out(), "");
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+  }
+  testsupport::TempDir temp, out;
+  TServiceProcess help(temp.path(), out.path(), {"--help"});
+  EXPECT_EQ(help.Wait(), 0);
+  EXPECT_EQ(help.Out().rfind("Usage: Purgewaysvr ", 0), 0u) << help.Out();
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+// A refused settings file stops the start with exit status 1, and says so on
+// stderr even where no syslog daemon listens.
+TEST(ServiceProcess, FailedStartIsReportedOnStderr) {
+  testsupport::TempDir temp;
+  std::string folder = MakeSettingsFolder(temp, "[Logging]\r\nloggingon=1\r\n");
+  chmod((folder + "/settings.ini").c_str(), 0664);
+  TServiceProcess service(temp.path(), temp.path());
+  ASSERT_TRUE(service.spawned);
+  EXPECT_EQ(service.Wait(), 1);
+  EXPECT_NE(service.Err().find("Purgewaysvr: Service failed on start: Cannot open file \"" +
+                               folder + "/settings.ini\"."),
+            std::string::npos)
+      << service.Err();
+}
+
+// A settings folder that cannot be created is reported with its path and the
+// reason; the start goes on.
+TEST(ServiceProcess, SettingsFolderThatCannotBeCreatedIsReported) {
+  testsupport::TempDir temp;
+  std::string blocker = temp.file("blocker");
+  testsupport::WriteFileBytes(blocker, "a file where a folder should be");
+  TServiceProcess service(blocker, temp.path());
+  ASSERT_TRUE(service.spawned);
+  EXPECT_TRUE(service.WaitForErr("\n")) << service.Err();
+  kill(service.pid, SIGTERM);
+  service.Wait();
+  EXPECT_NE(service.Err().find("Purgewaysvr: Cannot create the settings folder \"" + blocker +
+                               "/Purgeway/\": Not a directory"),
+            std::string::npos)
+      << service.Err();
+}
+
+// The errors of a tick reach stderr too, not only the log file.
+TEST(ServiceProcess, TickErrorsAreReportedOnStderr) {
+  testsupport::TempDir temp;
+  MakeSettingsFolder(temp, "[schedule]\r\nDaily=1\r\nTime=10:30\r\n\r\n");
+  TServiceProcess service(temp.path(), temp.path());
+  ASSERT_TRUE(service.spawned);
+  bool seen = service.WaitForErr("Purgewaysvr: Directories not set\n");
+  kill(service.pid, SIGTERM);
+  EXPECT_EQ(service.Wait(), 0);
+  EXPECT_TRUE(seen) << service.Err();
+}
+
+}  // namespace
+}  // namespace servicetest
