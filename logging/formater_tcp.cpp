@@ -139,23 +139,22 @@ std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessageBase64(
 std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessageMachine(
     const std::string& aMessageText, std::string& ResMachineIdent) {
   ResMachineIdent.clear();
-  auto message = parseMessage(aMessageText);
-  if (message) {
-    std::vector<std::string> f = splitFields(aMessageText);
-    if (f.size() > 12) ResMachineIdent = UnescapeLineBreaks(f[12]);
-  }
-  return message;
+  return withMachineIdent(parseMessage(aMessageText), aMessageText, false, ResMachineIdent);
 }
 
 std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessageMachineBase64(
     const std::string& aMessageText, std::string& ResMachineIdent) {
   ResMachineIdent.clear();
-  auto message = parseMessageBase64(aMessageText);
-  if (message) {
-    std::vector<std::string> f = splitFields(aMessageText);
-    if (f.size() > 12) ResMachineIdent = decodeBase64(f[12]);
-  }
-  return message;
+  return withMachineIdent(parseMessageBase64(aMessageText), aMessageText, true, ResMachineIdent);
+}
+
+std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::withMachineIdent(
+    std::unique_ptr<TNxLoggerMessage> aMessage, const std::string& aMessageText, bool aBase64,
+    std::string& ResMachineIdent) const {
+  if (!aMessage) return aMessage;
+  std::vector<std::string> f = splitFields(aMessageText);
+  if (f.size() > 12) ResMachineIdent = aBase64 ? decodeBase64(f[12]) : UnescapeLineBreaks(f[12]);
+  return aMessage;
 }
 
 std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseExtra(const std::string& aMessageText,
