@@ -37,7 +37,7 @@ void TNxLogAppenderTCP::doAppend(const TNxLoggerMessage& aEvent) {
   bool overflow = false;
   {
     platform::TIdThreadSafeStringListLock lock(fBuffer);
-    if (static_cast<int64_t>(lock.List().size()) < max)
+    if (static_cast<int64_t>(lock.List().size()) + fEntriesOut < max)
       lock.List().push_back(fFormater->formatMessage(aEvent));
     else
       overflow = true;
@@ -50,12 +50,22 @@ std::string TNxLogAppenderTCP::consumeEntry() {
   if (lock.List().empty()) return std::string();
   std::string line = std::move(lock.List().front());
   lock.List().pop_front();
+  ++fEntriesOut;
   return line;
 }
 
 void TNxLogAppenderTCP::returnEntry(const std::string& aEntry) {
   platform::TIdThreadSafeStringListLock lock(fBuffer);
-  lock.List().push_front(aEntry);
+  if (fEntriesOut > 0) --fEntriesOut;
+  // Its place was kept, so it fits unless MaxEntries was lowered meanwhile;
+  // then it is dropped like any line that finds the queue full.
+  if (static_cast<int64_t>(lock.List().size()) < fMaxEntries.Value())
+    lock.List().push_front(aEntry);
+}
+
+void TNxLogAppenderTCP::releaseEntry() {
+  platform::TIdThreadSafeStringListLock lock(fBuffer);
+  if (fEntriesOut > 0) --fEntriesOut;
 }
 
 bool TNxLogAppenderTCP::isStarted() {
@@ -81,7 +91,11 @@ void TNxLogAppenderTCP::start() {
 
 void TNxLogAppenderTCP::stop() {
   std::lock_guard<std::mutex> lock(fWorkerLock);
+  if (!fWorker) return;
   fWorker.reset();  // terminates and waits for the loop to end
+  // With no worker no line is out any more.
+  platform::TIdThreadSafeStringListLock queue(fBuffer);
+  fEntriesOut = 0;
 }
 
 void TNxLogAppenderTCP::clearBuffer() { fBuffer.Clear(); }

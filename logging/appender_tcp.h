@@ -6,9 +6,10 @@
 //
 // Accepted are messages whose level is in LevelFilter (warn, error, fatal by
 // default) and that UserFilter, when set, matches. The queue holds at most
-// MaxEntries lines (5000 by default); when it is full the new message is
-// dropped and OnOverflow is called with the maximum, after the queue lock
-// is released.
+// MaxEntries lines (5000 by default), the one the worker is sending counted
+// with them until it is delivered or dropped; when it is full the new
+// message is dropped and OnOverflow is called with the maximum, after the
+// queue lock is released.
 //
 // The first append starts the worker; stop ends it (promptly, also during a
 // connect or a reply wait) and leaves the queued lines for the next worker.
@@ -41,8 +42,7 @@ std::string getMD5OfString(const std::string& aString);
 
 class TNxLogAppenderTCP : public TNxLogAppender, public INxLogAppenderTCPThreadAdapter {
  public:
-  explicit TNxLogAppenderTCP(platform::TComponent* AOwner,
-                             TNxLogAppenderTCPTimings aTimings = {});
+  explicit TNxLogAppenderTCP(platform::TComponent* AOwner, TNxLogAppenderTCPTimings aTimings = {});
   ~TNxLogAppenderTCP() override;
 
   // Called under the logger's log lock.
@@ -51,6 +51,7 @@ class TNxLogAppenderTCP : public TNxLogAppender, public INxLogAppenderTCPThreadA
   // Worker side of the queue; see INxLogAppenderTCPThreadAdapter.
   std::string consumeEntry() override;
   void returnEntry(const std::string& aEntry) override;
+  void releaseEntry() override;
 
   bool isStarted();
   // Creates and starts the worker with copies of the settings, if none runs.
@@ -94,6 +95,7 @@ class TNxLogAppenderTCP : public TNxLogAppender, public INxLogAppenderTCPThreadA
   TNxLoggerMessageFilter* fUserFilter = nullptr;
   std::unique_ptr<TNxLogFormaterTCP> fFormater;
   platform::TIdThreadSafeStringList fBuffer;
+  int fEntriesOut = 0;  // taken by the worker, not yet released; under fBuffer's lock
   TNxLogAppenderTCPTimings fTimings;
   std::mutex fWorkerLock;  // guards fWorker; never taken inside the queue lock
   std::unique_ptr<TNxLogAppenderTCPThread> fWorker;

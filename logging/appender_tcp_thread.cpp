@@ -21,15 +21,33 @@ std::string checkServerResult(const std::string& aReply) {
   switch (code) {
     case 200:
       return std::string();
-    case 400: name = "NXLOGPTCP_BADREQUEST"; break;
-    case 401: name = "NXLOGPTCP_UNAUTHORIZED"; break;
-    case 402: name = "NXLOGPTCP_PAYMENTREQUIRED"; break;
-    case 403: name = "NXLOGPTCP_FORBIDDEN"; break;
-    case 404: name = "NXLOGPTCP_NOTFOUND"; break;
-    case 405: name = "NXLOGPTCP_METHODNOTALLOWED"; break;
-    case 500: name = "NXLOGPTCP_INTERNALSERVERERROR"; break;
-    case 501: name = "NXLOGPTCP_NOTIMPLEMENTED"; break;
-    case 503: name = "NXLOGPTCP_SERVICETEMPORARYUNAVAILABLE"; break;
+    case 400:
+      name = "NXLOGPTCP_BADREQUEST";
+      break;
+    case 401:
+      name = "NXLOGPTCP_UNAUTHORIZED";
+      break;
+    case 402:
+      name = "NXLOGPTCP_PAYMENTREQUIRED";
+      break;
+    case 403:
+      name = "NXLOGPTCP_FORBIDDEN";
+      break;
+    case 404:
+      name = "NXLOGPTCP_NOTFOUND";
+      break;
+    case 405:
+      name = "NXLOGPTCP_METHODNOTALLOWED";
+      break;
+    case 500:
+      name = "NXLOGPTCP_INTERNALSERVERERROR";
+      break;
+    case 501:
+      name = "NXLOGPTCP_NOTIMPLEMENTED";
+      break;
+    case 503:
+      name = "NXLOGPTCP_SERVICETEMPORARYUNAVAILABLE";
+      break;
     default:
       return "unknown result code in server result";
   }
@@ -80,6 +98,12 @@ bool TNxLogAppenderTCPThread::sendLine(const std::string& aLine, bool& aInterrup
       failure = e.what();  // a lost connection counts as a failed attempt
     }
     if (failure.empty()) return true;
+    // A stop ends the reply wait at once, so this failure says nothing about
+    // the line: keep it for the next worker, on the last attempt as well.
+    if (Terminated()) {
+      aInterrupted = true;
+      return false;
+    }
     // The pause follows every failed attempt, the last one included.
     ++failed;
     SleepUnlessTerminated(fTimings.RetryPause);
@@ -100,11 +124,13 @@ void TNxLogAppenderTCPThread::Execute() {
       continue;
     }
     bool interrupted = false;
-    if (sendLine(line, interrupted)) continue;
+    const bool delivered = sendLine(line, interrupted);
     if (interrupted) {
       Adapter->returnEntry(line);
       break;
     }
+    Adapter->releaseEntry();
+    if (delivered) continue;
     disconnect();  // the line is dropped
     SleepUnlessTerminated(fTimings.ReconnectPause);
   }

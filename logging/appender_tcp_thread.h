@@ -9,8 +9,9 @@
 // reported.
 //
 // Terminate is seen promptly: the pauses wake at once and the socket waits
-// poll the terminated flag. A line whose attempts a stop cuts short goes back
-// to the head of the queue, so the next worker sends it first.
+// poll the terminated flag. A line whose attempts a stop cuts short (its last
+// attempt included) goes back to the head of the queue, so the next worker
+// sends it first.
 //
 // The worker owns its connection and its copies of the settings; it shares
 // only the queue, through the adapter, which must outlive it.
@@ -23,13 +24,17 @@
 
 namespace nxLogging {
 
-// Where the worker takes its lines. Both operations lock the queue alone.
+// Where the worker takes its lines. Each operation locks the queue alone.
+// A line taken keeps its place in the queue's count until the worker either
+// puts it back or releases it, so putting it back never overfills the queue.
 class INxLogAppenderTCPThreadAdapter {
  public:
   // The oldest queued line, removed; the empty text when there is none.
   virtual std::string consumeEntry() = 0;
-  // Puts a line that was taken but not delivered back at the head.
+  // Puts the line taken last, not delivered, back at the head.
   virtual void returnEntry(const std::string& aEntry) = 0;
+  // The line taken last is delivered or dropped: its place is free again.
+  virtual void releaseEntry() = 0;
 
  protected:
   ~INxLogAppenderTCPThreadAdapter() = default;
@@ -53,8 +58,7 @@ std::string checkServerResult(const std::string& aReply);
 
 class TNxLogAppenderTCPThread : public platform::TThread {
  public:
-  explicit TNxLogAppenderTCPThread(bool CreateSuspended,
-                                   TNxLogAppenderTCPTimings aTimings = {});
+  explicit TNxLogAppenderTCPThread(bool CreateSuspended, TNxLogAppenderTCPTimings aTimings = {});
   // Terminates and waits for the loop to end.
   ~TNxLogAppenderTCPThread() override;
 
@@ -65,7 +69,7 @@ class TNxLogAppenderTCPThread : public platform::TThread {
   int Port = 0;
   int RetryCount = 10;
   std::string Username;
-  std::string Password;  // sent only as its MD5
+  std::string Password;                               // sent only as its MD5
   INxLogAppenderTCPThreadAdapter* Adapter = nullptr;  // not owned
 
  protected:

@@ -92,8 +92,7 @@ std::string TNxLogFormaterTCP::formatMessageBase64(const TNxLoggerMessage& aMess
 }
 
 std::string TNxLogFormaterTCP::formatMessageExtra(const TNxLoggerMessage& aMessage,
-                                                  int64_t aExtraDataId,
-                                                  const TBytes& aExtraData) {
+                                                  int64_t aExtraDataId, const TBytes& aExtraData) {
   return JoinExtra(formatMessage(aMessage), aExtraDataId, aExtraData);
 }
 
@@ -119,9 +118,8 @@ std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parse(const std::string& aM
   std::string stackTrace = UnescapeLineBreaks(aBase64 ? decodeBase64(f[8]) : f[8]);
   std::string language = UnescapeLineBreaks(f[6]);
   auto message = std::make_unique<TNxLoggerMessage>(
-      text(0), f.size() > 9 ? text(9) : "", f.size() > 10 ? text(10) : "",
-      convertToLevel(f[2]), text(3), text(4), text(5), language, f.size() > 11 ? text(11) : "",
-      nullptr);
+      text(0), f.size() > 9 ? text(9) : "", f.size() > 10 ? text(10) : "", convertToLevel(f[2]),
+      text(3), text(4), text(5), language, f.size() > 11 ? text(11) : "", nullptr);
   message->setTimestamp(timestamp);
   message->setLanguage(language);
   message->setExceptionClassName(exceptionClass);
@@ -129,8 +127,7 @@ std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parse(const std::string& aM
   return message;
 }
 
-std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessage(
-    const std::string& aMessageText) {
+std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessage(const std::string& aMessageText) {
   return parse(aMessageText, false);
 }
 
@@ -142,23 +139,22 @@ std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessageBase64(
 std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessageMachine(
     const std::string& aMessageText, std::string& ResMachineIdent) {
   ResMachineIdent.clear();
-  auto message = parseMessage(aMessageText);
-  if (message) {
-    std::vector<std::string> f = splitFields(aMessageText);
-    if (f.size() > 12) ResMachineIdent = f[12];
-  }
-  return message;
+  return withMachineIdent(parseMessage(aMessageText), aMessageText, false, ResMachineIdent);
 }
 
 std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseMessageMachineBase64(
     const std::string& aMessageText, std::string& ResMachineIdent) {
   ResMachineIdent.clear();
-  auto message = parseMessageBase64(aMessageText);
-  if (message) {
-    std::vector<std::string> f = splitFields(aMessageText);
-    if (f.size() > 12) ResMachineIdent = decodeBase64(f[12]);
-  }
-  return message;
+  return withMachineIdent(parseMessageBase64(aMessageText), aMessageText, true, ResMachineIdent);
+}
+
+std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::withMachineIdent(
+    std::unique_ptr<TNxLoggerMessage> aMessage, const std::string& aMessageText, bool aBase64,
+    std::string& ResMachineIdent) const {
+  if (!aMessage) return aMessage;
+  std::vector<std::string> f = splitFields(aMessageText);
+  if (f.size() > 12) ResMachineIdent = aBase64 ? decodeBase64(f[12]) : UnescapeLineBreaks(f[12]);
+  return aMessage;
 }
 
 std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseExtra(const std::string& aMessageText,
@@ -173,7 +169,7 @@ std::unique_ptr<TNxLoggerMessage> TNxLogFormaterTCP::parseExtra(const std::strin
   TBytes extra = ResExtra;
   if (message) {
     std::vector<std::string> f = splitFields(aMessageText);
-    if (f.size() > 13 && !platform::TryStrToInt64(f[13], id)) id = 0;
+    if (f.size() > 13 && !platform::TryDecimalToInt64(f[13], id)) id = 0;
     if (f.size() > 14) extra = convertStringToBytes(f[14]);  // raises before any result is set
   }
   ResMachineIdent = machine;

@@ -5,8 +5,10 @@
 // message text, category, language, exception class name, stack trace,
 // instance id, user, thread id, machine ident. In the plain form a "|"
 // inside a text field becomes "-"; in the Base64 form the free-text fields
-// are Base64 of their UTF-8 bytes. Line breaks in the stack trace are
-// written as "~#10~" and "~#13~" in both forms.
+// are Base64 of their UTF-8 bytes. Line breaks are written as "~#10~" and
+// "~#13~" in every plain field (machine ident included) and, in the Base64
+// form, in the stack trace and the language; the parsers turn them back, so
+// a text that itself holds "~#10~" comes back with a line break there.
 //
 // The "extra" forms append "|", a signed 64-bit id and "|", then hex bytes.
 //
@@ -45,18 +47,19 @@ class TNxLogFormaterTCP : public TNxLogFormater {
                                                         std::string& ResMachineIdent);
   std::unique_ptr<TNxLoggerMessage> parseMessageMachineBase64(const std::string& aMessageText,
                                                               std::string& ResMachineIdent);
-  // Also field 13 as ResExtraID (0 when it is no number) and field 14 as
+  // Also field 13 as ResExtraID (0 when it is no signed decimal number, so
+  // "$10" and "0x10" give 0) and field 14 as
   // ResExtra; each keeps the caller's value when its field is absent.
   // Raises ENxLoggingConvertError "the string to convert is of wrong length,
   // should be even." for odd-length extra data; no result variable is
   // changed then.
   std::unique_ptr<TNxLoggerMessage> parseMessageMachineExtra(const std::string& aMessageText,
                                                              std::string& ResMachineIdent,
-                                                             int64_t& ResExtraID,
-                                                             TBytes& ResExtra);
-  std::unique_ptr<TNxLoggerMessage> parseMessageMachineExtraBase64(
-      const std::string& aMessageText, std::string& ResMachineIdent, int64_t& ResExtraID,
-      TBytes& ResExtra);
+                                                             int64_t& ResExtraID, TBytes& ResExtra);
+  std::unique_ptr<TNxLoggerMessage> parseMessageMachineExtraBase64(const std::string& aMessageText,
+                                                                   std::string& ResMachineIdent,
+                                                                   int64_t& ResExtraID,
+                                                                   TBytes& ResExtra);
 
   const std::string& MachineIdent() const { return fMachineIdent; }
   void setMachineIdent(const std::string& aValue) { fMachineIdent = aValue; }
@@ -70,9 +73,13 @@ class TNxLogFormaterTCP : public TNxLogFormater {
  private:
   std::string format(const TNxLoggerMessage& aMessage, bool aBase64) const;
   std::unique_ptr<TNxLoggerMessage> parse(const std::string& aMessageText, bool aBase64) const;
+  // Field 12 of the line into ResMachineIdent when aMessage was parsed from it.
+  std::unique_ptr<TNxLoggerMessage> withMachineIdent(std::unique_ptr<TNxLoggerMessage> aMessage,
+                                                     const std::string& aMessageText, bool aBase64,
+                                                     std::string& ResMachineIdent) const;
   std::unique_ptr<TNxLoggerMessage> parseExtra(const std::string& aMessageText, bool aBase64,
-                                               std::string& ResMachineIdent,
-                                               int64_t& ResExtraID, TBytes& ResExtra);
+                                               std::string& ResMachineIdent, int64_t& ResExtraID,
+                                               TBytes& ResExtra);
 
   platform::TFormatSettings fFormatSettings;
   std::string fMachineIdent;

@@ -1,7 +1,7 @@
 #include "logging/log_helpers.h"
 
-#include <openssl/evp.h>
-
+#include "platform/base64.h"
+#include "platform/strings.h"
 #include "platform/system_info.h"
 
 namespace nxLogging {
@@ -25,7 +25,7 @@ void initLoggerFormatSettings(platform::TFormatSettings& FormatSettings) {
   f.LongTimeFormat = "hh:mm:ss.zzz";
   f.ShortMonthNames = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
                        "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-  f.LongMonthNames = {"Januar", "Februar", "M\u00E4rz",    "April",   "Mai",      "Juni",
+  f.LongMonthNames = {"Januar", "Februar", "M\u00E4rz", "April",   "Mai",      "Juni",
                       "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
   f.ShortDayNames = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
   f.LongDayNames = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
@@ -43,51 +43,28 @@ bool _TryStrToDateTime(const std::string& S, platform::TDateTime& Value,
                        const platform::TFormatSettings& FormatSettings) {
   if (!platform::TryStrToDateTime(S, Value, FormatSettings)) return false;
   // The platform reader takes milliseconds only after the decimal separator
-  // (","), while the written form has "." there: add them by hand.
+  // (","), while the written form has "." there: add them by hand. Only a
+  // count of 0 to 999 is one; anything else counts as none, so the time
+  // stamp stays within its second and writes back as it was read.
   auto blank = S.find(' ');
   if (blank == std::string::npos) return true;
   auto dot = S.find('.', blank + 1);
   if (dot == std::string::npos) return true;
-  int msecs = 0;
-  if (!platform::TryStrToInt(S.substr(dot + 1), msecs)) msecs = 0;
+  int64_t msecs = 0;
+  if (!platform::TryDecimalToInt64(S.substr(dot + 1), msecs) || msecs < 0 || msecs > 999) msecs = 0;
   Value = platform::IncMilliSecond(Value, msecs);
   return true;
 }
 
-std::string encodeBase64(const std::string& aText) {
-  if (aText.empty()) return {};
-  std::string out(4 * ((aText.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(aText.data()),
-                          static_cast<int>(aText.size()));
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
-}
+std::string encodeBase64(const std::string& aText) { return platform::EncodeBase64(aText); }
 
 std::string decodeBase64(const std::string& EncodedText) {
-  if (EncodedText.empty() || EncodedText.size() % 4 != 0) return {};
-  // "=" may only pad the last group, once or twice.
-  const size_t pad = EncodedText.size() - EncodedText.find_last_not_of('=') - 1;
-  if (pad > 2 || EncodedText.find('=') < EncodedText.size() - pad) return {};
-  std::string out(EncodedText.size() / 4 * 3 + 1, '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(EncodedText.data()),
-                          static_cast<int>(EncodedText.size()));
-  if (n < 0) return {};
-  // EVP_DecodeBlock counts the bytes that the "=" padding stands for.
-  out.resize(static_cast<size_t>(n) - pad);
-  return out;
+  std::string bytes;
+  return platform::TryDecodeBase64(EncodedText, bytes) ? bytes : std::string();
 }
 
 std::string convertBytesToString(const TBytes& aBytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(aBytes.size() * 2);
-  for (uint8_t b : aBytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0x0F]);
-  }
-  return out;
+  return platform::BytesToHex(aBytes.data(), aBytes.size());
 }
 
 namespace {

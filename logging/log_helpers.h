@@ -29,14 +29,17 @@ void initLoggerFormatSettings(platform::TFormatSettings& FormatSettings);
 platform::TFormatSettings LoggerFormatSettings();
 
 // Reads a time stamp as the formatters write it ("2017.05.02 14:30:05.250",
-// or the date alone at midnight), milliseconds included. Returns false when
-// S is no readable date; Value is then not to be used. Never raises.
+// or the date alone at midnight), milliseconds included. The text after the
+// "." that follows the time counts as milliseconds only when it is a decimal
+// integer from 0 to 999 ("$FA", "0x10", "999999" give none), so what is read
+// always writes back as the same moment. Returns false when S is no readable
+// date; Value is then not to be used. Never raises.
 bool _TryStrToDateTime(const std::string& S, platform::TDateTime& Value,
                        const platform::TFormatSettings& FormatSettings);
 
 // Standard Base64 (RFC 4648, "=" padding, no line breaks) of the UTF-8 bytes
-// of aText, and back. decodeBase64 never raises: text that is not
-// well-formed Base64 gives the empty text.
+// of aText, and back. decodeBase64 never raises: text that is not the
+// canonical Base64 of some bytes (see platform/base64.h) gives the empty text.
 std::string encodeBase64(const std::string& aText);
 std::string decodeBase64(const std::string& EncodedText);
 

@@ -1,6 +1,7 @@
 // TNxLogger::initializeFileLogging, kept beside the file appender it sets up.
 #include <mutex>
 
+#include "logging/appender_setup.h"
 #include "logging/file_appender.h"
 #include "logging/logger.h"
 
@@ -17,18 +18,7 @@ void TNxLogger::initializeFileLogging(const std::string& aApplicationId,
     appender->fRetryCount = aRetryCount;
     appender->fStrategy = aStrategy;
   };
-  bool found = false;
-  for (int i = 0; i < fAppenders->Count(); ++i) {
-    if (auto* file = dynamic_cast<TNxLogAppenderFile*>(fAppenders->Item(i)->Appender())) {
-      configure(file);
-      found = true;
-    }
-  }
-  if (!found) {
-    auto* file = new TNxLogAppenderFile(this);  // owned, and freed, by the logger
-    configure(file);
-    addAppender(file);
-  }
+  configureOrAddAppender<TNxLogAppenderFile>(*this, configure);
   fApplicationID = aApplicationId;
 }
 

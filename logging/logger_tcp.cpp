@@ -2,6 +2,7 @@
 // up.
 #include <mutex>
 
+#include "logging/appender_setup.h"
 #include "logging/appender_tcp.h"
 #include "logging/logger.h"
 
@@ -25,18 +26,7 @@ void TNxLogger::initializeServerTCPLogging(const std::string& aApplicationId,
     appender->fPassword = aPassword;
     appender->fLevelFilter->setLevelSet(aLevelFilter);
   };
-  bool found = false;
-  for (int i = 0; i < fAppenders->Count(); ++i) {
-    if (auto* tcp = dynamic_cast<TNxLogAppenderTCP*>(fAppenders->Item(i)->Appender())) {
-      configure(tcp);
-      found = true;
-    }
-  }
-  if (!found) {
-    auto* tcp = new TNxLogAppenderTCP(this);  // owned, and freed, by the logger
-    configure(tcp);
-    addAppender(tcp);
-  }
+  configureOrAddAppender<TNxLogAppenderTCP>(*this, configure);
   fApplicationID = aApplicationId;
 }
 

@@ -50,6 +50,4 @@ void unregisterNxLoggingClasses() {
   for (const auto& c : LoggingClasses()) platform::UnRegisterClass(c);
 }
 
-const bool nxLoggingClassesRegistered = true;
-
 }  // namespace nxLogging

@@ -2,8 +2,9 @@
 // The log writer's classes known to the class registry by name, so a stored
 // filter, formatter or appender can be created again from its class name:
 // the nine filters, the two formatters and the two appenders. They are
-// registered before main runs and unregistered when the program ends.
-// Including this header (nxLogging.h does) keeps that start step linked in.
+// registered before main runs and unregistered when the program ends, in
+// every program that links the log writer (the build links the registration
+// unit into each of them, whether or not the program includes this header).
 
 namespace nxLogging {
 
@@ -11,10 +12,5 @@ namespace nxLogging {
 // harmless).
 void registerNxLoggingClasses();
 void unregisterNxLoggingClasses();
-
-// Defined beside the start step; the reference below pulls it into every
-// program that includes this header.
-extern const bool nxLoggingClassesRegistered;
-[[gnu::used]] static const bool* const nxLoggingKeepRegistration = &nxLoggingClassesRegistered;
 
 }  // namespace nxLogging

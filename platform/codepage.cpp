@@ -23,14 +23,6 @@ bool IsUtf8Name(const std::string& codeSet) {
          up == "US-ASCII" || up.empty();
 }
 
-int UtfSequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
 // Converts with iconv; input it cannot take is replaced, one character (or
 // one byte when the input is not UTF-8) at a time, by `replacement`. A code
 // set iconv does not know leaves the text unchanged.
@@ -53,8 +45,14 @@ std::string Convert(const std::string& in, const std::string& from, const std::s
     if (errno == E2BIG) continue;
     // EILSEQ or EINVAL: an undecodable or unrepresentable character.
     out += replacement;
-    size_t skip = fromUtf8 ? UtfSequenceLength(static_cast<unsigned char>(*inp)) : 1;
-    if (skip > inLeft) skip = inLeft;
+    // From UTF-8 a valid but unrepresentable character is skipped whole and a
+    // byte that starts no valid character alone, so what follows it is kept.
+    size_t skip = 1;
+    if (fromUtf8) {
+      char32_t cp;
+      skip = 0;
+      NextUtf8Char(std::string(inp, inLeft < 4 ? inLeft : 4), skip, cp);
+    }
     inp += skip;
     inLeft -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -118,36 +116,6 @@ std::string Utf16ToUtf8(const std::string& bytes, bool bigEndian) {
   return out;
 }
 
-// Decodes one UTF-8 character; invalid input gives U+FFFD and one byte.
-char32_t DecodeUtf8(const std::string& s, size_t& i) {
-  const unsigned char b = static_cast<unsigned char>(s[i]);
-  const int len = UtfSequenceLength(b);
-  if (len == 1) {
-    ++i;
-    return b < 0x80 ? b : 0xFFFD;
-  }
-  if (i + len > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t cp = b & (0x7F >> len);
-  for (int k = 1; k < len; ++k) {
-    const unsigned char c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  static const char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += len;
-  return cp;
-}
-
 std::string Utf8ToUtf16(const std::string& utf8, bool bigEndian) {
   std::string out;
   out.reserve(utf8.size() * 2);
@@ -164,7 +132,8 @@ std::string Utf8ToUtf16(const std::string& utf8, bool bigEndian) {
   };
   size_t i = 0;
   while (i < utf8.size()) {
-    const char32_t cp = DecodeUtf8(utf8, i);
+    char32_t cp;
+    if (!NextUtf8Char(utf8, i, cp)) cp = 0xFFFD;
     if (cp >= 0x10000) {
       put(0xD800 + ((cp - 0x10000) >> 10));
       put(0xDC00 + ((cp - 0x10000) & 0x3FF));

@@ -4,7 +4,9 @@
 // counts as UTF-8, so nothing is lost on a machine without a locale.
 // In-memory text is UTF-8; these routines convert at the file boundary.
 // None of them throws on bad input: what cannot be decoded becomes U+FFFD,
-// what the target cannot represent becomes "?".
+// what the target cannot represent becomes "?". UTF-8 is read strictly
+// (platform::NextUtf8Char): each byte that starts no valid character is
+// replaced on its own, so the characters after it are kept.
 #include <string>
 
 namespace platform {

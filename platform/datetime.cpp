@@ -100,16 +100,21 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 }
 
 int64_t DateTimeToMSecs(TDateTime value) {
-  return static_cast<int64_t>(std::llround(value * static_cast<double>(MSecsPerDay)));
+  if (value >= 0)
+    return static_cast<int64_t>(std::llround(value * static_cast<double>(MSecsPerDay)));
+  // Before 1899-12-30 the integer part is the day and the fraction, counted
+  // away from zero, the time of day: -1.25 is 1899-12-29 06:00.
+  const double day = std::trunc(value);
+  return static_cast<int64_t>(day) * MSecsPerDay +
+         static_cast<int64_t>(std::llround((day - value) * static_cast<double>(MSecsPerDay)));
 }
 
 TDateTime MSecsToDateTime(int64_t msecs) {
-  // Whole days and the fraction are added separately so that the day part
-  // stays exact.
+  // Whole days and the time of day are put together separately so that the
+  // day part stays exact; the time goes on the day's side of zero.
   int64_t days = FloorDiv(msecs, MSecsPerDay);
-  int64_t rest = msecs - days * MSecsPerDay;
-  return static_cast<double>(days) +
-         static_cast<double>(rest) / static_cast<double>(MSecsPerDay);
+  double time = static_cast<double>(msecs - days * MSecsPerDay) / static_cast<double>(MSecsPerDay);
+  return static_cast<double>(days) + (days < 0 ? -time : time);
 }
 
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {

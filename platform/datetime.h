@@ -1,6 +1,8 @@
 #pragma once
 // TDateTime: days since 1899-12-30 00:00 as a double, the fraction being the
-// time of day. Every value in the system is local wall-clock time.
+// time of day. Before that day the integer part is the (negative) day and the
+// fraction's absolute value the time of day: 1899-12-29 06:00 is -1.25, not
+// -0.75. Every value in the system is local wall-clock time.
 //
 // Calendar arithmetic goes through whole milliseconds so that 23:59:59.999
 // never rounds into the next day by accident.
@@ -28,7 +30,8 @@ int DayOfWeek(TDateTime value);  // 1 = Sunday ... 7 = Saturday
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 
-// Whole milliseconds since 1899-12-30 00:00, rounded to the nearest one.
+// Whole milliseconds since 1899-12-30 00:00 on a straight time line (negative
+// before it), rounded to the nearest one; MSecsToDateTime is the inverse.
 int64_t DateTimeToMSecs(TDateTime value);
 TDateTime MSecsToDateTime(int64_t msecs);
 

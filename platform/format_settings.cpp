@@ -236,7 +236,8 @@ class Formatter {
   Formatter(TDateTime value, const TFormatSettings& fs) : fValue(value), fFs(fs) {
     // Outside years 1..9999 (or not a number) there is no calendar date:
     // print zeros rather than index the name tables with garbage.
-    if (std::isfinite(value) && value >= kMinDateTime && value < kMaxDateTime) {
+    // (0001-01-01 with a time of day lies below kMinDateTime: -693593.25.)
+    if (std::isfinite(value) && value > kMinDateTime - 1 && value < kMaxDateTime) {
       DecodeDate(value, fYear, fMonth, fDay);
       DecodeTime(value, fHour, fMinute, fSecond, fMsec);
     } else {

@@ -5,6 +5,7 @@
 
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
+#include "platform/strings.h"
 
 namespace platform {
 
@@ -16,9 +17,7 @@ namespace {
 
 // --- TWriter ---------------------------------------------------------------
 
-TWriter::TWriter(TStream& stream, size_t bufSize) : fStream(stream) {
-  fBuffer.reserve(bufSize);
-}
+TWriter::TWriter(TStream& stream, size_t bufSize) : fStream(stream) { fBuffer.reserve(bufSize); }
 
 TWriter::~TWriter() {
   try {
@@ -74,7 +73,9 @@ void TWriter::WriteIdent(const std::string& ident) {
 
 void TWriter::WriteString(const std::string& text) {
   const std::string wide = Utf8ToUtf16LE(text);  // two bytes per code unit
-  if (text.size() < wide.size()) {
+  // Bytes that are no UTF-8 have no UTF-16 form: only the UTF-8 form (which
+  // they make type 20, as each is above 127) keeps them as they are.
+  if (text.size() < wide.size() || !IsValidUtf8(text)) {
     bool ascii = std::all_of(text.begin(), text.end(),
                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) {

@@ -21,13 +21,13 @@ namespace platform {
 enum class TValueType : uint8_t {
   vaNull = 0,  // also the end-of-list marker
   vaList = 1,
-  vaString = 6,   // one length byte, then the bytes
-  vaIdent = 7,    // one length byte, then UTF-8 bytes
+  vaString = 6,  // one length byte, then the bytes
+  vaIdent = 7,   // one length byte, then UTF-8 bytes
   vaFalse = 8,
   vaTrue = 9,
   vaLString = 12,  // 32-bit byte count, then the bytes
   vaNil = 13,
-  vaWString = 18,      // 32-bit count of UTF-16 code units, then the units
+  vaWString = 18,     // 32-bit count of UTF-16 code units, then the units
   vaUTF8String = 20,  // 32-bit byte count, then the UTF-8 bytes
 };
 
@@ -48,6 +48,8 @@ class TWriter {
   // The shortest of the forms: UTF-8 (type 20 with any byte above 127, else
   // type 6 up to 255 bytes, type 12 above) when it is shorter than the
   // UTF-16 form, otherwise the wide form (type 18), the empty text included.
+  // A text that is not valid UTF-8 always takes type 20, so it reads back
+  // byte for byte.
   void WriteString(const std::string& text);
   void WriteValue(TValueType type);
   // Raises EWriteError "Stream write error" when the stream refuses bytes.

@@ -12,44 +12,13 @@ bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-// Decodes one UTF-8 character at `i` and advances past it. A byte that does
-// not start a valid sequence comes back as itself, marked by `valid` false,
-// so invalid text still compares deterministically.
+// A byte that does not start a valid character comes back as itself, marked
+// by `valid` false, so invalid text still compares deterministically.
 char32_t NextChar(const std::string& s, size_t& i, bool& valid) {
-  const unsigned char b = static_cast<unsigned char>(s[i]);
-  valid = true;
-  if (b < 0x80) {
-    ++i;
-    return b;
-  }
-  int len = 0;
   char32_t cp = 0;
-  if ((b & 0xE0) == 0xC0) {
-    len = 2;
-    cp = b & 0x1F;
-  } else if ((b & 0xF0) == 0xE0) {
-    len = 3;
-    cp = b & 0x0F;
-  } else if ((b & 0xF8) == 0xF0) {
-    len = 4;
-    cp = b & 0x07;
-  }
-  if (len == 0 || i + len > s.size()) {
-    valid = false;
-    ++i;
-    return b;
-  }
-  for (int k = 1; k < len; ++k) {
-    const unsigned char c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) {
-      valid = false;
-      ++i;
-      return b;
-    }
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  i += len;
-  return cp;
+  const size_t at = i;
+  valid = NextUtf8Char(s, i, cp);
+  return valid ? cp : static_cast<unsigned char>(s[at]);
 }
 
 char32_t Fold(char32_t cp, bool valid) {
@@ -128,6 +97,85 @@ std::string StringReplace(const std::string& s, const std::string& from, const s
 
 bool StartsText(const std::string& prefix, const std::string& s) {
   return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
+}
+
+bool TryDecimalToInt64(const std::string& text, int64_t& value) {
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+  if (i == text.size()) return false;
+  // Accumulated towards the negative side, which holds one more value.
+  int64_t n = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    const int digit = c - '0';
+    if (n < (INT64_MIN + digit) / 10) return false;
+    n = n * 10 - digit;
+  }
+  if (!negative) {
+    if (n == INT64_MIN) return false;
+    n = -n;
+  }
+  value = n;
+  return true;
+}
+
+bool NextUtf8Char(const std::string& s, size_t& i, char32_t& cp) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  int len = 0;
+  if (b < 0x80) {
+    cp = b;
+    ++i;
+    return true;
+  }
+  if ((b & 0xE0) == 0xC0) {
+    len = 2;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4;
+  }
+  if (len == 0 || i + len > s.size()) {
+    ++i;
+    return false;
+  }
+  char32_t value = b & (0x7F >> len);
+  for (int k = 1; k < len; ++k) {
+    const unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) {
+      ++i;
+      return false;
+    }
+    value = (value << 6) | (c & 0x3F);
+  }
+  static const char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kMin[len] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    ++i;
+    return false;
+  }
+  cp = value;
+  i += len;
+  return true;
+}
+
+bool IsValidUtf8(const std::string& s) {
+  size_t i = 0;
+  char32_t cp;
+  while (i < s.size())
+    if (!NextUtf8Char(s, i, cp)) return false;
+  return true;
+}
+
+std::string BytesToHex(const unsigned char* data, size_t count) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(count * 2);
+  for (size_t k = 0; k < count; ++k) {
+    out += kDigits[data[k] >> 4];
+    out += kDigits[data[k] & 0x0F];
+  }
+  return out;
 }
 
 }  // namespace platform

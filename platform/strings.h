@@ -1,6 +1,8 @@
 #pragma once
 // Text helpers. Text is UTF-8 in memory; the helpers never fail on bytes
 // that are not valid UTF-8, they compare such bytes as they are.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -29,5 +31,21 @@ std::string StringReplace(const std::string& s, const std::string& from, const s
                           bool all = true, bool ignoreCase = false);
 
 bool StartsText(const std::string& prefix, const std::string& s);  // case-insensitive
+
+// A decimal integer: an optional "-" or "+" and at least one digit 0-9,
+// nothing else (no blanks, no "$" or "0x" hex). False, with `value`
+// unchanged, for any other text or one outside the 64-bit range.
+bool TryDecimalToInt64(const std::string& text, int64_t& value);
+
+// Decodes the UTF-8 character at `i` and advances past it. Only the shortest
+// form of a scalar value counts (no overlong forms, no surrogates, nothing
+// above U+10FFFF); otherwise it returns false and advances by one byte, so the
+// next call resumes at the following byte.
+bool NextUtf8Char(const std::string& s, size_t& i, char32_t& cp);
+// Whether every byte of `s` belongs to a character NextUtf8Char accepts.
+bool IsValidUtf8(const std::string& s);
+
+// Two upper-case hexadecimal digits per byte, high half first, no separators.
+std::string BytesToHex(const unsigned char* data, size_t count);
 
 }  // namespace platform

@@ -163,7 +163,9 @@ TEST_F(AppenderTCPTest, LoginLinesPrecedeTheFirstLogLine) {
     const char* password;
     std::vector<std::string> expected;
   } cases[] = {
-      {"user and password", "admin", "secret",
+      {"user and password",
+       "admin",
+       "secret",
        {"<admin>", "<5EBE2294ECD0E0F08EAB7690D2A6EE69>", "hello"}},
       {"user, empty password", "admin", "", {"<admin>", "<>", "hello"}},
       {"no user", "", "secret", {"hello"}},
@@ -224,8 +226,8 @@ TEST_F(AppenderTCPTest, UnansweredLineIsDroppedAfterItsAttemptsAndTheWorkerRecon
     TNxLogger logger(nullptr);
     auto* a = new TNxLogAppenderTCP(&logger, FastTimings());
     logger.addAppender(a);
-    logger.initializeServerTCPLogging("App", "127.0.0.1", server.Port(), "h", c.retryCount,
-                                      "user", "pw", kWarnUp);
+    logger.initializeServerTCPLogging("App", "127.0.0.1", server.Port(), "h", c.retryCount, "user",
+                                      "pw", kWarnUp);
     logger.error("first");
     logger.error("second");
     ASSERT_TRUE(server.WaitForClosed(1, 10s));
@@ -255,7 +257,7 @@ TEST(AppenderTCPPauseTest, LastFailedAttemptIsFollowedByThePauseBeforeTheDisconn
   logger.error("only attempt");
   ASSERT_TRUE(server.WaitForClosed(1, 10s));
   const auto closedAfter = Clock::now() - Clock::time_point(Clock::duration(sentAt.load()));
-  EXPECT_GE(closedAfter, 400ms);  // the reply wait (50 ms), then the 400 ms pause
+  EXPECT_GE(closedAfter, 400ms);         // the reply wait (50 ms), then the 400 ms pause
   EXPECT_EQ(server.Lines().size(), 1u);  // a single attempt with retry count 0
 }
 
@@ -285,6 +287,55 @@ TEST(AppenderTCPStopTest, StopEndsAReplyWaitPromptlyAndKeepsTheLine) {
   a->stop();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   EXPECT_EQ(a->getCurrentEntries(), 1);  // not accepted, so still queued
+}
+
+// A stop ends the reply wait, and so the attempt, at once: whichever attempt
+// it was, the line stays for the next worker.
+TEST(AppenderTCPStopTest, StopDuringTheLastAttemptKeepsTheLine) {
+  for (int retryCount : {0, 1}) {
+    SCOPED_TRACE(retryCount);
+    std::atomic<int> attempts{0};  // declared first: the server's policy uses it to the end
+    LineServer server([&](const std::string& line, int) -> LineServer::Action {
+      if (line.rfind("log:", 0) == 0 && attempts++ == 0 && retryCount > 0) return {"503\r\n"};
+      return {};  // the last attempt waits for a reply
+    });
+    TNxLogAppenderTCPTimings timings = FastTimings();
+    timings.ReplyTimeout = 10000;
+    TNxLogger logger(nullptr);
+    auto* a = new TNxLogAppenderTCP(&logger, timings);
+    logger.addAppender(a);
+    logger.initializeServerTCPLogging("App", "127.0.0.1", server.Port(), "h", retryCount, "", "",
+                                      kWarnUp);
+    logger.error("pending");
+    ASSERT_TRUE(server.WaitForLines(static_cast<size_t>(retryCount) + 1, 10s));
+    a->stop();
+    EXPECT_EQ(a->getCurrentEntries(), 1);
+    EXPECT_EQ(MessageOf("log:" + a->consumeEntry()), "pending");
+  }
+}
+
+// The line being sent keeps its place, so putting it back at a stop cannot
+// push the queue past its maximum.
+TEST(AppenderTCPStopTest, LinePutBackNeverOverfillsTheQueue) {
+  LineServer server([](const std::string&, int) { return LineServer::Action{}; });
+  TNxLogAppenderTCPTimings timings = FastTimings();
+  timings.ReplyTimeout = 10000;
+  TNxLogger logger(nullptr);
+  auto* a = new TNxLogAppenderTCP(&logger, timings);
+  logger.addAppender(a);
+  logger.initializeServerTCPLogging("App", "127.0.0.1", server.Port(), "h", 0, "", "", kWarnUp);
+  a->setMaxEntries(2);
+  std::vector<int> overflows;
+  a->setOnOverflow([&](int max) { overflows.push_back(max); });
+  logger.error("sending");
+  ASSERT_TRUE(server.WaitForLines(1, 10s));  // taken out of the queue, awaiting its reply
+  logger.error("queued");
+  logger.error("no room");
+  EXPECT_EQ(overflows, std::vector<int>{2});
+  a->stop();
+  EXPECT_EQ(a->getCurrentEntries(), 2);
+  EXPECT_EQ(MessageOf("log:" + a->consumeEntry()), "sending");
+  EXPECT_EQ(MessageOf("log:" + a->consumeEntry()), "queued");
 }
 
 TEST(AppenderTCPInitTest, SecondCallReconfiguresTheOneAppender) {

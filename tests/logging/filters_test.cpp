@@ -161,10 +161,10 @@ TEST(FilterAssignTest, CopiesOnlyBetweenMatchingKinds) {
   EXPECT_EQ(otherLevels.LevelSet(), TNxLoggerLevelSet{NXLL_DEBUG});
 }
 
-const std::string kWarnAndAbove =
-    Bytes({1, 7, 10}) + "NXLL_TRACE" + Bytes({8, 7, 10}) + "NXLL_DEBUG" + Bytes({8, 7, 9}) +
-    "NXLL_INFO" + Bytes({8, 7, 9}) + "NXLL_WARN" + Bytes({9, 7, 10}) + "NXLL_ERROR" +
-    Bytes({9, 7, 10}) + "NXLL_FATAL" + Bytes({9, 0});
+const std::string kWarnAndAbove = Bytes({1, 7, 10}) + "NXLL_TRACE" + Bytes({8, 7, 10}) +
+                                  "NXLL_DEBUG" + Bytes({8, 7, 9}) + "NXLL_INFO" + Bytes({8, 7, 9}) +
+                                  "NXLL_WARN" + Bytes({9, 7, 10}) + "NXLL_ERROR" +
+                                  Bytes({9, 7, 10}) + "NXLL_FATAL" + Bytes({9, 0});
 
 TEST(FilterStreamTest, LevelFilterSavesTheFixed78ByteForm) {
   TNxLoggerMessageFilterLevelSet filter;
@@ -206,7 +206,9 @@ TEST(FilterStreamTest, LevelFilterLoadErrors) {
        "Invalid property value",
        {NXLL_TRACE}},
       {"cut short", kWarnAndAbove.substr(0, 50), "Stream read error", {}},
-      {"no end of list", kWarnAndAbove.substr(0, 77) + Bytes({9}), "Invalid property value",
+      {"no end of list",
+       kWarnAndAbove.substr(0, 77) + Bytes({9}),
+       "Invalid property value",
        {NXLL_WARN, NXLL_ERROR, NXLL_FATAL}},
   };
   for (const auto& c : cases) {
@@ -230,8 +232,12 @@ TEST(FilterStreamTest, TextFilterRoundTrips) {
   } cases[] = {
       {"", Bytes({6, 10}) + "FilterText" + Bytes({18, 0, 0, 0, 0})},
       {"abc", Bytes({6, 10}) + "FilterText" + Bytes({6, 3}) + "abc"},
-      {"gr\xC3\xBC\xC3\x9F", Bytes({6, 10}) + "FilterText" + Bytes({20, 6, 0, 0, 0}) +
-                                 "gr\xC3\xBC\xC3\x9F"},
+      {"gr\xC3\xBC\xC3\x9F",
+       Bytes({6, 10}) + "FilterText" + Bytes({20, 6, 0, 0, 0}) + "gr\xC3\xBC\xC3\x9F"},
+      // Not UTF-8 (a lone Latin-1 byte after two CJK characters): kept byte
+      // for byte rather than turned into U+FFFD.
+      {"\xE6\x97\xA5\xE6\x97\xA5\xE4",
+       Bytes({6, 10}) + "FilterText" + Bytes({20, 7, 0, 0, 0}) + "\xE6\x97\xA5\xE6\x97\xA5\xE4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -257,9 +263,8 @@ TEST(FilterStreamTest, TextFilterLoadErrorsKeepTheOldText) {
     const char* error;
   } cases[] = {
       {"capitals load", Bytes({6, 10}) + "FILTERTEXT" + Bytes({6, 1}) + "x", "x", nullptr},
-      {"wide first text loads",
-       Bytes({18, 10, 0, 0, 0, 'f', 0, 'i', 0, 'l', 0, 't', 0, 'e', 0, 'r', 0, 't', 0, 'e', 0,
-              'x', 0, 't', 0, 6, 1, 'y'}),
+      {"wide first text loads", Bytes({18, 10,  0, 0,   0, 'f', 0, 'i', 0, 'l', 0, 't', 0, 'e',
+                                       0,  'r', 0, 't', 0, 'e', 0, 'x', 0, 't', 0, 6,   1, 'y'}),
        "y", nullptr},
       {"wrong first text", Bytes({6, 6}) + "Filter" + Bytes({6, 1}) + "x", nullptr,
        "parse error: \"FilterText\" expected!"},

@@ -16,8 +16,8 @@ namespace {
 using platform::EncodeDateTime;
 
 TNxLoggerMessage Sample() {
-  TNxLoggerMessage m("Purgeway|Svc", "42", "root", NXLL_WARN, "runtoday", "Do|daily run",
-                     "running", "de|DE", "7", nullptr);
+  TNxLoggerMessage m("Purgeway|Svc", "42", "root", NXLL_WARN, "runtoday", "Do|daily run", "running",
+                     "de|DE", "7", nullptr);
   m.setTimestamp(EncodeDateTime(2017, 5, 2, 14, 30, 5, 250));
   m.setExceptionClassName("EInOut|Error");
   m.setStackTrace("a|b\r\nc");
@@ -60,7 +60,9 @@ TEST_F(FormaterTCPTest, ExceptionObjectGivesLevelAndClassName) {
 }
 
 TEST_F(FormaterTCPTest, BothFormsRoundTrip) {
-  formater.setMachineIdent("m\xC3\xA4" "chine");
+  formater.setMachineIdent(
+      "m\xC3\xA4"
+      "chine");
   TNxLoggerMessage m("Purgew\xC3\xA4y", "42", "r\xC3\xB6ot", NXLL_FATAL, "mod\xE2\x82\xAC",
                      "line one\nline two", "plugin", "de", "99", nullptr);
   m.setTimestamp(EncodeDateTime(2020, 2, 29, 23, 59, 59, 999));
@@ -73,7 +75,9 @@ TEST_F(FormaterTCPTest, BothFormsRoundTrip) {
     auto back = base64 ? formater.parseMessageMachineBase64(line, machine)
                        : formater.parseMessageMachine(line, machine);
     ASSERT_TRUE(back);
-    EXPECT_EQ(machine, "m\xC3\xA4" "chine");
+    EXPECT_EQ(machine,
+              "m\xC3\xA4"
+              "chine");
     EXPECT_EQ(back->ApplicationId(), m.ApplicationId());
     EXPECT_EQ(platform::DateTimeToMSecs(back->LogTimestamp()),
               platform::DateTimeToMSecs(m.LogTimestamp()));
@@ -234,6 +238,59 @@ TEST_F(FormaterTCPTest, ExtraFieldsThatAreNotNumbersOrHex) {
   }
   EXPECT_EQ(machine, "kept");
   EXPECT_EQ(id, 77);
+}
+
+TEST_F(FormaterTCPTest, ExtraIdIsASignedDecimalOrZero) {
+  const std::string base = "App|2017.05.02|info|m|msg|none|de|E|st|1|u|5|host|";
+  struct Case {
+    const char* field;
+    int64_t id;
+  } cases[] = {
+      {"16", 16}, {"-16", -16}, {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
+      {"$10", 0}, {"0x10", 0},  {"9223372036854775808", 0},
+      {" 16", 0}, {"16 ", 0},   {"1e3", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    for (bool base64 : {false, true}) {
+      std::string machine;
+      int64_t id = 77;
+      TBytes bytes;
+      const std::string line = base + c.field + "|00";
+      auto m = base64 ? formater.parseMessageMachineExtraBase64(line, machine, id, bytes)
+                      : formater.parseMessageMachineExtra(line, machine, id, bytes);
+      ASSERT_TRUE(m);
+      EXPECT_EQ(id, c.id);
+    }
+  }
+}
+
+// What the plain form escapes in the machine ident, its parser restores, as
+// for every other field; the "|" that became "-" stays.
+TEST_F(FormaterTCPTest, MachineIdentRoundTripsItsLineBreaks) {
+  struct Case {
+    const char* ident;
+    const char* plainBack;
+  } cases[] = {
+      {"web\r\n01", "web\r\n01"},
+      {"web\n", "web\n"},
+      {"a|b", "a-b"},
+      // The escape itself cannot be told from an escaped line break.
+      {"x~#10~y", "x\ny"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ident);
+    formater.setMachineIdent(c.ident);
+    std::string machine;
+    const std::string plain = formater.formatMessage(Sample());
+    EXPECT_EQ(plain.find_first_of("\r\n"), std::string::npos);
+    ASSERT_TRUE(formater.parseMessageMachine(plain, machine));
+    EXPECT_EQ(machine, c.plainBack);
+    // Base64 carries the ident unchanged.
+    ASSERT_TRUE(
+        formater.parseMessageMachineBase64(formater.formatMessageBase64(Sample()), machine));
+    EXPECT_EQ(machine, c.ident);
+  }
 }
 
 TEST_F(FormaterTCPTest, FieldSplitting) {

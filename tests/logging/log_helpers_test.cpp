@@ -57,17 +57,57 @@ TEST(TryStrToDateTime, ReadsTheWrittenFormsToTheMillisecond) {
   }
 }
 
+// Whatever follows the "." after the time counts as milliseconds only as a
+// decimal count of 0 to 999; a time stamp read must write back as the same
+// moment.
+TEST(TryStrToDateTime, MillisecondsAreADecimalCountWithinTheSecond) {
+  const platform::TFormatSettings fs = LoggerFormatSettings();
+  struct Case {
+    const char* text;
+    platform::TDateTime value;
+  } cases[] = {
+      {"2017.05.02 14:30:05.$FA", At(2017, 5, 2, 14, 30, 5, 0)},
+      {"2017.05.02 14:30:05.0x10", At(2017, 5, 2, 14, 30, 5, 0)},
+      {"2017.05.02 14:30:05.999999", At(2017, 5, 2, 14, 30, 5, 0)},
+      {"2017.05.02 14:30:05.-5", At(2017, 5, 2, 14, 30, 5, 0)},
+      {"2017.05.02 14:30:05. 250", At(2017, 5, 2, 14, 30, 5, 0)},
+      {"2017.05.02 14:30:05.999", At(2017, 5, 2, 14, 30, 5, 999)},
+      {"2017.05.02 14:30:05.0250", At(2017, 5, 2, 14, 30, 5, 250)},
+      {"9999.12.31 23:59:59.999999", At(9999, 12, 31, 23, 59, 59, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+    platform::TDateTime value = -1;
+    ASSERT_TRUE(_TryStrToDateTime(c.text, value, fs));
+    EXPECT_EQ(platform::DateTimeToMSecs(value), platform::DateTimeToMSecs(c.value));
+    platform::TDateTime again = -1;
+    ASSERT_TRUE(_TryStrToDateTime(platform::FormatDateTime("", value, fs), again, fs));
+    EXPECT_EQ(platform::DateTimeToMSecs(again), platform::DateTimeToMSecs(value));
+  }
+}
+
+TEST(TryStrToDateTime, StampsBeforeTheEpochReadAndWriteBack) {
+  const platform::TFormatSettings fs = LoggerFormatSettings();
+  for (const char* text : {"1800.01.01 06:00:00.000", "1899.12.29 18:30:00.250",
+                           "1899.12.29 00:00:00.001", "0001.01.01 12:00:00.000", "1800.01.01"}) {
+    SCOPED_TRACE(text);
+    platform::TDateTime value = 0;
+    ASSERT_TRUE(_TryStrToDateTime(text, value, fs));
+    EXPECT_EQ(platform::FormatDateTime("", value, fs), text);
+  }
+  platform::TDateTime value = 0;
+  ASSERT_TRUE(_TryStrToDateTime("1800.01.01 06:00:00", value, fs));
+  EXPECT_EQ(value, At(1800, 1, 1, 6, 0, 0, 0));
+}
+
 TEST(Base64, Utf8TextsRoundTrip) {
   struct Case {
     const char* text;
     const char* encoded;
   } cases[] = {
-      {"", ""},
-      {"Purgeway Service", "UHVyZ2V3YXkgU2VydmljZQ=="},
-      {"a", "YQ=="},
-      {"ab", "YWI="},
-      {"abc", "YWJj"},
-      {"\xC3\xA4\xC3\x9F\xE2\x82\xAC", "w6TDn+KCrA=="},  // ä ß €
+      {"", ""},        {"Purgeway Service", "UHVyZ2V3YXkgU2VydmljZQ=="},
+      {"a", "YQ=="},   {"ab", "YWI="},
+      {"abc", "YWJj"}, {"\xC3\xA4\xC3\x9F\xE2\x82\xAC", "w6TDn+KCrA=="},  // ä ß €
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("text \"") + c.text + "\"");
@@ -77,7 +117,8 @@ TEST(Base64, Utf8TextsRoundTrip) {
 }
 
 TEST(Base64, MalformedTextDecodesToEmptyWithoutRaising) {
-  for (const char* text : {"abc", "a*cd", "====", "YQ=", "not base64!"}) {
+  for (const char* text : {"abc", "a*cd", "====", "YQ=", "not base64!", "AAAA----",
+                           "AB==", "YR==", "YWJ=", "YQ==YQ==", "Y===", "YQ\r\n", "YQ=A"}) {
     SCOPED_TRACE(text);
     EXPECT_NO_THROW(EXPECT_EQ(decodeBase64(text), ""));
   }

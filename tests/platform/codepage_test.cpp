@@ -74,3 +74,32 @@ TEST(CodePage, BrokenUtf16AndUtf8BecomeReplacementCharacters) {
             fffd + "a");  // lone high
   EXPECT_EQ(Utf8ToUtf16LE("\xFF"), std::string("\xFD\xFF", 2));
 }
+
+TEST(CodePage, InvalidUtf8CostsOneByteAndKeepsWhatFollows) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::string latin1;
+  } cases[] = {
+      {"lead byte without its continuation",
+       "\xE4"
+       "ab",
+       "?ab"},
+      {"stray continuation byte", "a\x80z", "a?z"},
+      {"overlong slash",
+       "\xC0\xAF"
+       "x",
+       "??x"},
+      {"truncated at the end", "a\xC3", "a?"},
+      {"surrogate", "\xED\xA0\x80!",
+       "??"
+       "?!"},
+      {"valid after invalid", "\xFF\xC3\xBC", "?\xFC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf8ToCodeSet(c.utf8, "ISO-8859-1"), c.latin1);
+  }
+  // The UTF-16 conversion takes the same decoder: one U+FFFD per bad byte.
+  EXPECT_EQ(Utf8ToUtf16LE("\xC0\xAF"), std::string("\xFD\xFF\xFD\xFF", 4));
+}

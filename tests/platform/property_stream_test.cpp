@@ -37,13 +37,18 @@ TEST(PropertyStreamTest, WriterPicksTheShortestTextForm) {
   } cases[] = {
       {"empty text is wide", "", Bytes({18, 0, 0, 0, 0})},
       {"ascii is short", "abc", Bytes({6, 3}) + "abc"},
-      {"255 ascii bytes still short", std::string(255, 'x'), Bytes({6, 255}) + std::string(255, 'x')},
+      {"255 ascii bytes still short", std::string(255, 'x'),
+       Bytes({6, 255}) + std::string(255, 'x')},
       {"256 ascii bytes are long", std::string(256, 'y'),
        Bytes({12, 0, 1, 0, 0}) + std::string(256, 'y')},
       {"utf-8 shorter than utf-16", "a\xC3\xA4", Bytes({20, 3, 0, 0, 0}) + "a\xC3\xA4"},
       {"one umlaut ties, so wide", "\xC3\xA4", Bytes({18, 1, 0, 0, 0, 0xE4, 0})},
       {"cjk is wide", "\xE6\x97\xA5", Bytes({18, 1, 0, 0, 0, 0xE5, 0x65})},
       {"surrogate pair", "\xF0\x9F\x98\x80", Bytes({18, 2, 0, 0, 0, 0x3D, 0xD8, 0x00, 0xDE})},
+      // Not UTF-8: kept as bytes even where the wide form would be shorter.
+      {"invalid byte among cjk", "\xE6\x97\xA5\xE6\x97\xA5\xFF",
+       Bytes({20, 7, 0, 0, 0}) + "\xE6\x97\xA5\xE6\x97\xA5\xFF"},
+      {"overlong form", "\xC0\xAF", Bytes({20, 2, 0, 0, 0}) + "\xC0\xAF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,7 +186,8 @@ TEST(StreamTest, FileStreamRoundTripAndOpenErrors) {
     platform::TFileStream missing(dir.file("none"), platform::fmOpenRead);
     ADD_FAILURE() << "opened a missing file";
   } catch (const platform::EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + dir.file("none") + "\". No such file or directory");
+    EXPECT_EQ(e.Message(),
+              "Cannot open file \"" + dir.file("none") + "\". No such file or directory");
   }
   EXPECT_THROW(platform::TFileStream(dir.file("no/such/dir"), platform::fmCreate),
                platform::EFCreateError);

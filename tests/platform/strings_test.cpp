@@ -31,10 +31,15 @@ TEST(Strings, CompareTextIgnoresCase) {
     const char* b;
     int sign;
   } cases[] = {
-      {"Hourly", "hourly", 0},  {"DIR", "dir", 0}, {"abc", "abd", -1},  {"b", "A", 1},
-      {"ab", "abc", -1},        {"", "", 0},       {"\xFF", "\xFF", 0},  // not UTF-8: compared as
-                                                                         // the byte
-      {"\xC3", "\xC3\xA9", -1},                                          // truncated sequence
+      {"Hourly", "hourly", 0},
+      {"DIR", "dir", 0},
+      {"abc", "abd", -1},
+      {"b", "A", 1},
+      {"ab", "abc", -1},
+      {"", "", 0},
+      {"\xFF", "\xFF", 0},       // not UTF-8: compared as
+                                 // the byte
+      {"\xC3", "\xC3\xA9", -1},  // truncated sequence
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -119,4 +124,75 @@ TEST(StringList, BadIndexRaisesListError) {
   } catch (const EListError& e) {
     EXPECT_STREQ(e.what(), "List index out of bounds (5)");
   }
+}
+
+TEST(Strings, DecimalIntegersOnly) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t value;
+  } cases[] = {
+      {"0", true, 0},
+      {"250", true, 250},
+      {"-42", true, -42},
+      {"+7", true, 7},
+      {"007", true, 7},
+      {"9223372036854775807", true, INT64_MAX},
+      {"-9223372036854775808", true, INT64_MIN},
+      {"9223372036854775808", false, 0},
+      {"-9223372036854775809", false, 0},
+      {"$10", false, 0},
+      {"0x10", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {" 5", false, 0},
+      {"5 ", false, 0},
+      {"1e3", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+    int64_t value = 99;
+    EXPECT_EQ(TryDecimalToInt64(c.text, value), c.ok);
+    EXPECT_EQ(value, c.ok ? c.value : 99);  // unchanged on failure
+  }
+}
+
+TEST(Strings, Utf8DecoderTakesOnlyShortestForms) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"ascii", "abc", true},
+      {"two, three and four bytes", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+      {"overlong slash", "\xC0\xAF", false},
+      {"overlong three-byte", "\xE0\x80\xAF", false},
+      {"overlong four-byte", "\xF0\x80\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"truncated", "\xE2\x82", false},
+      {"stray continuation", "\x80", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsValidUtf8(c.text), c.valid);
+  }
+  // An invalid byte costs one byte: decoding goes on behind it.
+  const std::string s =
+      "\xE4"
+      "b";
+  size_t i = 0;
+  char32_t cp = 0;
+  EXPECT_FALSE(NextUtf8Char(s, i, cp));
+  EXPECT_EQ(i, 1u);
+  EXPECT_TRUE(NextUtf8Char(s, i, cp));
+  EXPECT_EQ(cp, U'b');
+  // An overlong "A" is no "A" when texts are compared.
+  EXPECT_NE(CompareText("\xC1\x81", "A"), 0);
+}
+
+TEST(Strings, HexOfBytes) {
+  const unsigned char bytes[] = {0x00, 0xAB, 0xFF, 0x1f};
+  EXPECT_EQ(BytesToHex(bytes, 4), "00ABFF1F");
+  EXPECT_EQ(BytesToHex(bytes, 0), "");
 }
