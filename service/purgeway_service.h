@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "logging/nxLogging.h"
+#include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "platform/safe_walk.h"
 #include "platform/service_app.h"
@@ -61,15 +62,19 @@ class Tpurgewayservice : public platform::TService {
   std::function<void(TCandidateList& filelist)> AfterCollection;
 
   // Service state, as the last load and the schedule left it.
-  std::string userdata;      // settings folder, ending in "/"
-  std::string logdirectory;  // without trailing "/"
-  std::string loggingon;     // logging is on exactly when this is "1"
+  std::string userdata;                                  // settings folder, ending in "/"
+  std::string logdirectory;                              // without trailing "/"
+  std::string loggingon;                                 // logging is on exactly when this is "1"
   std::unique_ptr<platform::TStringList> directorylist;  // path=value
   std::unique_ptr<platform::TStringList> extensionlist;  // number=extension
   std::unique_ptr<platform::TStringList> schedulelist;   // key=value
-  platform::TDateTime lastrundate = 0;  // last scheduled run, to the minute
+  platform::TDateTime lastrundate = 0;                   // last scheduled run, to the minute
   bool initialrun = false;
   bool fulllogging = false;
+  // The code set of file and directory names on disk: the process locale's
+  // unless a test sets another. Configured paths are converted to it, logged
+  // paths back from it.
+  std::string pathCodeSet = platform::AnsiCodeSet();
 
  private:
   // One directory read once: its index in the candidate list's tree (or
@@ -80,6 +85,12 @@ class Tpurgewayservice : public platform::TService {
     platform::TDirHandle handle;
     std::vector<platform::TDirEntry> entries;
   };
+  // `path` (in pathCodeSet) as UTF-8 for a log line, escaped.
+  std::string logPath(const std::string& path) const;
+  // The error line for a directory that exists but cannot be opened or read.
+  void logDirectoryError(const std::string& path, int err);
+  // Opens a configured directory safely (platform/safe_path.h); an unsafe
+  // path or an error other than a missing directory gets an error line.
   TDirScan scanRoot(const std::string& path, TCandidateList& list);
   // The files of one scanned directory that the extension list and the age
   // select, appended to `list`.
