@@ -118,7 +118,8 @@ std::string Utf16ToUtf8(const std::string& bytes, bool bigEndian) {
   return out;
 }
 
-// Decodes one UTF-8 character; invalid input gives U+FFFD and one byte.
+}  // namespace
+
 char32_t DecodeUtf8(const std::string& s, size_t& i) {
   const unsigned char b = static_cast<unsigned char>(s[i]);
   const int len = UtfSequenceLength(b);
@@ -147,6 +148,8 @@ char32_t DecodeUtf8(const std::string& s, size_t& i) {
   i += len;
   return cp;
 }
+
+namespace {
 
 std::string Utf8ToUtf16(const std::string& utf8, bool bigEndian) {
   std::string out;

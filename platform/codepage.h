@@ -30,6 +30,11 @@ std::string Utf16BEToUtf8(const std::string& bytes);
 std::string Utf8ToUtf16LE(const std::string& utf8);
 std::string Utf8ToUtf16BE(const std::string& utf8);
 
+// Decodes the UTF-8 character at `i` of `s` (i < s.size()) and advances
+// past it. Strict: an overlong form, a surrogate, a value above U+10FFFF or a
+// cut sequence gives U+FFFD and advances by one byte only.
+char32_t DecodeUtf8(const std::string& s, size_t& i);
+
 // For tests: converts with a named code set instead of the locale's.
 std::string CodeSetToUtf8(const std::string& text, const std::string& codeSet);
 std::string Utf8ToCodeSet(const std::string& utf8, const std::string& codeSet);

@@ -155,5 +155,37 @@ TEST_F(CollectionSafetyTest, FoldersThatCannotBeOpenedAreReportedNeverSkippedSil
   EXPECT_GT(reported, 0);  // the budget did reach the walk
 }
 
+TEST_F(CollectionSafetyTest, PathsAreUsedInTheLocalesCodeSetAndLoggedAsUtf8) {
+  // Under a Latin-1 locale "café" is the four bytes "caf\xE9" on disk.
+  MakeFile(data + "/caf\xe9/n\xe9.log", 10, Old());
+  MakeFile(data + "/?" "?/x.log", 10, Old());  // what "日本" would become with "?" for each letter
+  StartWith(data + "/caf\xc3\xa9=1\n" + data + "/\xe6\x97\xa5\xe6\x9c\xac=1\n");
+  service->pathCodeSet = "ISO-8859-1";
+  service->deletefiles();
+  EXPECT_FALSE(Exists(data + "/caf\xe9/n\xe9.log"));
+  EXPECT_TRUE(Exists(data + "/?" "?/x.log"));
+  const std::string cafe = data + "/caf\xc3\xa9";
+  EXPECT_EQ(Messages("deletefiles"),
+            (std::vector<std::string>{
+                "Processing Directory: " + cafe, "Deleted:" + cafe + "/n\xc3\xa9.log",
+                "Processing Directory: " + data + "/\xe6\x97\xa5\xe6\x9c\xac"}));
+  EXPECT_EQ(Messages("Getfiles"), std::vector<std::string>{"Reading:" + cafe});
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Directory path not representable in ISO-8859-1: " +
+                                               data + "/\xe6\x97\xa5\xe6\x9c\xac"});
+}
+
+TEST_F(CollectionSafetyTest, FileNamesThatAreNotUtf8OrReorderTextAreLoggedEscaped) {
+  MakeFile(data + "/caf\xe9.log", 10, Old());
+  MakeFile(data + "/evil\xe2\x80\xaegol.log", 10, Old());
+  StartWith(data + "=0\n");
+  service->pathCodeSet = "UTF-8";
+  service->deletefiles();
+  auto lines = Messages("deletefiles");
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"Deleted:" + data + "/caf\\xE9.log",
+                                             "Deleted:" + data + "/evil\\u202Egol.log",
+                                             "Processing Directory: " + data}));
+}
+
 }  // namespace
 }  // namespace servicetest
