@@ -75,10 +75,10 @@ void Tpurgewayservice::collectFiles(const TDirScan& scan,
   TExtensionFilter filter(extensionlist);
   // The age is real elapsed time: the last-write time is seen with the
   // time-zone offset in force now, so a daylight saving change in between
-  // neither adds nor removes an hour. Whole milliseconds, so "exactly daysold
-  // days ago" compares exactly.
-  int64_t limit = EpochMSecs(platform::TimespecFromDateTime(platform::Now())) -
-                  int64_t{daysold} * platform::MSecsPerDay;
+  // neither adds nor removes an hour, and the limit comes from the real time,
+  // since local time is ambiguous in the hour repeated when it ends. Whole
+  // milliseconds, so "exactly daysold days ago" compares exactly.
+  int64_t limit = EpochMSecs(platform::RealNow()) - int64_t{daysold} * platform::MSecsPerDay;
   platform::TEntryInfo info;
   for (const platform::TDirEntry& entry : scan.entries) {
     if (entry.kind != platform::TEntryKind::File && entry.kind != platform::TEntryKind::Link)

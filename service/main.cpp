@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   if (const char* tick = std::getenv("PURGEWAY_TICK_MS")) {
     char* end = nullptr;
     long ms = std::strtol(tick, &end, 10);
-    if (end != tick && *end == 0 && ms > 0) purgewayservice->purgewayrun.SetInterval(static_cast<unsigned>(ms));
+    if (end != tick && *end == 0 && ms > 0)
+      purgewayservice->purgewayrun.SetInterval(static_cast<unsigned>(ms));
   }
   return Application.Run();
 }

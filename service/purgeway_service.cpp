@@ -28,8 +28,9 @@ std::string Tpurgewayservice::GetSpecialFolder(int ASpecialFolderID) {
 }
 
 void Tpurgewayservice::Onstart(platform::TService& /*Sender*/, bool& /*Started*/) {
-  userdata = fSettingsFolder.empty() ? GetSpecialFolder(platform::CSIDL_COMMON_APPDATA) + "Purgeway/"
-                                     : fSettingsFolder;
+  userdata = fSettingsFolder.empty()
+                 ? GetSpecialFolder(platform::CSIDL_COMMON_APPDATA) + "Purgeway/"
+                 : fSettingsFolder;
   try {
     bool existed = platform::DirectoryExists(userdata);
     // A new settings folder must not be writable by others whatever the

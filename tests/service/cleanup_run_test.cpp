@@ -130,27 +130,6 @@ TEST_F(CleanupTest, AgeThresholdFollowsDaysoldAndSkipdaysold) {
   }
 }
 
-// Puts the process in another time zone for one scope.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* tz) {
-    if (const char* old = getenv("TZ")) fOld = old, fHadOld = true;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (fHadOld)
-      setenv("TZ", fOld.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string fOld;
-  bool fHadOld = false;
-};
-
 TEST_F(CleanupTest, AgeIsRealElapsedTimeAcrossADaylightSavingChange) {
   // Central European time without a time zone database: the clocks go
   // forward on 2024-03-31 and back on 2024-10-27.

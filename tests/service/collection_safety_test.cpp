@@ -158,12 +158,16 @@ TEST_F(CollectionSafetyTest, FoldersThatCannotBeOpenedAreReportedNeverSkippedSil
 TEST_F(CollectionSafetyTest, PathsAreUsedInTheLocalesCodeSetAndLoggedAsUtf8) {
   // Under a Latin-1 locale "café" is the four bytes "caf\xE9" on disk.
   MakeFile(data + "/caf\xe9/n\xe9.log", 10, Old());
-  MakeFile(data + "/?" "?/x.log", 10, Old());  // what "日本" would become with "?" for each letter
+  MakeFile(data +
+               "/?"
+               "?/x.log",
+           10, Old());  // what "日本" would become with "?" for each letter
   StartWith(data + "/caf\xc3\xa9=1\n" + data + "/\xe6\x97\xa5\xe6\x9c\xac=1\n");
   service->pathCodeSet = "ISO-8859-1";
   service->deletefiles();
   EXPECT_FALSE(Exists(data + "/caf\xe9/n\xe9.log"));
-  EXPECT_TRUE(Exists(data + "/?" "?/x.log"));
+  EXPECT_TRUE(Exists(data + "/?"
+                            "?/x.log"));
   const std::string cafe = data + "/caf\xc3\xa9";
   EXPECT_EQ(Messages("deletefiles"),
             (std::vector<std::string>{

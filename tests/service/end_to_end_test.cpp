@@ -55,12 +55,15 @@ TEST(EndToEnd, FirstTickRunsTheInitialCleanupAndSigtermStopsTheService) {
   for (const char* f : {"/old.log", "/sub/old.tmp", "/new.log", "/old.txt"})
     testsupport::WriteFileBytes(data + f, std::string(1500, 'x'));
   auto past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
-  for (const char* f : {"/old.log", "/sub/old.tmp", "/old.txt"}) fs::last_write_time(data + f, past);
+  for (const char* f : {"/old.log", "/sub/old.tmp", "/old.txt"})
+    fs::last_write_time(data + f, past);
   testsupport::WriteFileBytes(
       folder + "/settings.ini",
       "[schedule]\r\nDaily=1\r\nDate=\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n\r\n"
-      "[Directories]\r\n" + data + "=1\r\n\r\n[Fileextensions]\r\n1=log\r\n2=tmp\r\n\r\n"
-      "[Logging]\r\nfulllogging=1\r\n\r\n");
+      "[Directories]\r\n" +
+          data +
+          "=1\r\n\r\n[Fileextensions]\r\n1=log\r\n2=tmp\r\n\r\n"
+          "[Logging]\r\nfulllogging=1\r\n\r\n");
 
   int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   ASSERT_GE(inotifyFd, 0);
@@ -68,7 +71,8 @@ TEST(EndToEnd, FirstTickRunsTheInitialCleanupAndSigtermStopsTheService) {
 
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (strncmp(*e, "PROGRAMDATA=", 12) != 0 && strncmp(*e, "PURGEWAY_TICK_MS=", 17) != 0) env.push_back(*e);
+    if (strncmp(*e, "PROGRAMDATA=", 12) != 0 && strncmp(*e, "PURGEWAY_TICK_MS=", 17) != 0)
+      env.push_back(*e);
   env.push_back("PROGRAMDATA=" + temp.path());
   env.push_back("PURGEWAY_TICK_MS=100");
   std::vector<char*> envp;
@@ -93,17 +97,19 @@ TEST(EndToEnd, FirstTickRunsTheInitialCleanupAndSigtermStopsTheService) {
   EXPECT_TRUE(fs::exists(data + "/old.txt"));
 
   std::string text = AllLogs(logs);
-  for (const std::string& line :
-       std::vector<std::string>{"|info.purgewayservice|Purgeway Service Started|", "|info.Runtoday|Do Inital run|",
-        "|info.deletefiles|Processing Directory: " + data + "|",
-        "|info.deletefiles|Deleted:" + data + "/old.log|",
-        "|info.deletefiles|Deleted:" + data + "/sub/old.tmp|",
-        "|info.Deletefiles|2 Files deleted|", "|info.Deletefiles|0 Files that could not be deleted|",
-        "|info.Deletefiles|3K recovered|"})
+  for (const std::string& line : std::vector<std::string>{
+           "|info.purgewayservice|Purgeway Service Started|", "|info.Runtoday|Do Inital run|",
+           "|info.deletefiles|Processing Directory: " + data + "|",
+           "|info.deletefiles|Deleted:" + data + "/old.log|",
+           "|info.deletefiles|Deleted:" + data + "/sub/old.tmp|",
+           "|info.Deletefiles|2 Files deleted|",
+           "|info.Deletefiles|0 Files that could not be deleted|",
+           "|info.Deletefiles|3K recovered|"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   ASSERT_GE(text.size(), 2u);
   std::string last = text.substr(text.rfind("\r\n", text.size() - 3) + 2);
-  EXPECT_NE(last.find("|info.purgewayservice|Purgeway Service Stopped|"), std::string::npos) << last;
+  EXPECT_NE(last.find("|info.purgewayservice|Purgeway Service Stopped|"), std::string::npos)
+      << last;
 }
 
 }  // namespace

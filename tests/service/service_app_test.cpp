@@ -92,7 +92,8 @@ class ServiceAppTest : public ::testing::Test {
     std::ostringstream out, err;
     int status;
     {
-      platform::TServiceApplication app(static_cast<int>(argv.size()), argv.data(), options, out, err);
+      platform::TServiceApplication app(static_cast<int>(argv.size()), argv.data(), options, out,
+                                        err);
       auto module = std::make_unique<platform::TService>();
       module->Name = "purgewayservice";
       module->DisplayName = "Purgeway";
@@ -126,10 +127,14 @@ TEST_F(ServiceAppTest, InstallAndUninstallSwitches) {
       {{"/install", "/silent"}, true, 0, "", "", true, 1},
       {{"-Install"}, false, 0, "Service installed successfully\n", "", true, 0},
       {{"-UNINSTALL"}, true, 0, "Service uninstalled successfully\n", "", false, 1},
-      {{"/uninstall", "-SILENT"}, true, 1, "",
+      {{"/uninstall", "-SILENT"},
+       true,
+       1,
+       "",
        "Service \"purgewayservice\" failed to uninstall with error: \"The specified service does "
        "not exist as an installed service.\"",
-       false, 0},
+       false,
+       0},
   };
   for (const auto& c : cases) {
     std::string title;
@@ -206,8 +211,8 @@ TEST(ServiceRun, FailedStartGoesToTheEventLogAndExitsWithOne) {
   }
   platform::SetEventLogSink(nullptr);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(entries,
-            std::vector<std::string>{"Service failed on start: Cannot open file \"x\". Permission denied"});
+  EXPECT_EQ(entries, std::vector<std::string>{
+                         "Service failed on start: Cannot open file \"x\". Permission denied"});
 }
 
 }  // namespace

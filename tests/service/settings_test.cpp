@@ -31,7 +31,7 @@ TEST_F(SettingsTest, LoggingSwitchesAndDefaults) {
   struct {
     const char* logging;  // [Logging] lines
     bool logged;
-    const char* logdir;   // relative to the settings folder
+    const char* logdir;  // relative to the settings folder
   } cases[] = {
       {"", true, "logs"},
       {"loggingon=1\ndir=\n", true, "logs"},
@@ -45,7 +45,8 @@ TEST_F(SettingsTest, LoggingSwitchesAndDefaults) {
     SCOPED_TRACE(c.logging);
     log.clear();
     std::string lines = c.logging;
-    if (size_t at = lines.find("{folder}"); at != std::string::npos) lines.replace(at, 8, settingsFolder);
+    if (size_t at = lines.find("{folder}"); at != std::string::npos)
+      lines.replace(at, 8, settingsFolder);
     WriteSettings("[Logging]\n" + lines);
     Tpurgewayservice& svc = Start();
     EXPECT_EQ(svc.logdirectory, settingsFolder + c.logdir);
@@ -54,9 +55,9 @@ TEST_F(SettingsTest, LoggingSwitchesAndDefaults) {
       // The start line went into today's log file in that folder.
       std::string file = svc.logdirectory + "/purgeway_" +
                          platform::FormatDateTime("yyyy.mm.dd", Now()) + ".nxlog";
-      EXPECT_NE(testsupport::ReadFileBytes(file).find(
-                    "|info.purgewayservice|Purgeway Service Started|"),
-                std::string::npos)
+      EXPECT_NE(
+          testsupport::ReadFileBytes(file).find("|info.purgewayservice|Purgeway Service Started|"),
+          std::string::npos)
           << file;
     }
     fs::remove_all(settingsFolder);
@@ -70,12 +71,9 @@ TEST_F(SettingsTest, WriteLogRoutesByExactType) {
     nxLogging::TNxLoggerLevel level;
     const char* module;
   } cases[] = {
-      {"info", true, nxLogging::NXLL_INFO, "Proc"},
-      {"error", true, nxLogging::NXLL_ERROR, ""},
-      {"warn", true, nxLogging::NXLL_WARN, ""},
-      {"Info", false, nxLogging::NXLL_INFO, ""},
-      {"ERROR", false, nxLogging::NXLL_INFO, ""},
-      {"debug", false, nxLogging::NXLL_INFO, ""},
+      {"info", true, nxLogging::NXLL_INFO, "Proc"}, {"error", true, nxLogging::NXLL_ERROR, ""},
+      {"warn", true, nxLogging::NXLL_WARN, ""},     {"Info", false, nxLogging::NXLL_INFO, ""},
+      {"ERROR", false, nxLogging::NXLL_INFO, ""},   {"debug", false, nxLogging::NXLL_INFO, ""},
   };
   Tpurgewayservice& svc = Start();
   for (const auto& c : cases) {
@@ -95,7 +93,7 @@ TEST_F(SettingsTest, LoggingOffAtStartStaysWithoutAFileWhenSwitchedOnLater) {
   Tpurgewayservice& svc = Start();
   WriteSettings("[Logging]\nloggingon=1\n");
   svc.timerfire(svc.purgewayrun);
-  EXPECT_FALSE(log.empty());  // handed to the logger again...
+  EXPECT_FALSE(log.empty());                           // handed to the logger again...
   EXPECT_TRUE(fs::is_empty(settingsFolder + "logs"));  // ...which has no file to write
 }
 
@@ -113,8 +111,9 @@ TEST_F(SettingsTest, UntrustedSettingsAreRefusedAsUnopenable) {
   if (geteuid() != 0) GTEST_SKIP() << "changing owners needs root";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    WriteSettings("[Directories]\n/a=1\n\n[Fileextensions]\n1=log\n\n[Logging]\nfulllogging=1\ndir=" +
-                  temp.file("kept") + "\n");
+    WriteSettings(
+        "[Directories]\n/a=1\n\n[Fileextensions]\n1=log\n\n[Logging]\nfulllogging=1\ndir=" +
+        temp.file("kept") + "\n");
     std::string file = settingsFolder + "settings.ini";
     Tpurgewayservice& svc = Start();
     ASSERT_EQ(svc.directorylist->Count(), 1);
