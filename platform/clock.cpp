@@ -15,6 +15,11 @@ class RealClock : public TClock {
     clock_gettime(CLOCK_REALTIME, &ts);
     return DateTimeFromTimespec(ts);
   }
+  timespec RealNow() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts;
+  }
   void Sleep(unsigned msecs) override {
     timespec req{static_cast<time_t>(msecs / 1000), static_cast<long>(msecs % 1000) * 1000000L};
     while (nanosleep(&req, &req) == -1 && errno == EINTR) {
@@ -40,6 +45,8 @@ TClock& CurrentClock() {
 
 TDateTime Now() { return CurrentClock().Now(); }
 TDateTime Date() { return DateOf(Now()); }
+timespec RealNow() { return CurrentClock().RealNow(); }
+void RefreshTimeZone() { tzset(); }
 void Sleep(unsigned msecs) { CurrentClock().Sleep(msecs); }
 
 }  // namespace platform

@@ -9,8 +9,12 @@ namespace platform {
 class TClock {
  public:
   virtual ~TClock() = default;
-  virtual TDateTime Now() = 0;            // local wall-clock time, millisecond resolution
+  virtual TDateTime Now() = 0;  // local wall-clock time, millisecond resolution
   virtual void Sleep(unsigned msecs) = 0;
+  // The same moment as POSIX time, for measuring real elapsed time: local
+  // time is ambiguous in the hour repeated when daylight saving ends. The
+  // default converts Now() back (through mktime).
+  virtual timespec RealNow() { return TimespecFromDateTime(Now()); }
 };
 
 // The real clock: clock_gettime(CLOCK_REALTIME) as local time, nanosleep.
@@ -23,6 +27,11 @@ TClock& CurrentClock();
 
 TDateTime Now();
 TDateTime Date();  // today, midnight
+timespec RealNow();
+// Reads the machine's time zone again (TZ, /etc/localtime), so local times
+// taken afterwards follow a change made while the process runs (glibc
+// serialises this with its own conversions in other threads).
+void RefreshTimeZone();
 void Sleep(unsigned msecs);
 
 }  // namespace platform

@@ -45,10 +45,6 @@ void TDirHandle::Close() {
   fFd = -1;
 }
 
-TDirHandle OpenDirectory(const std::string& path) {
-  return TDirHandle(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
-
 TDirHandle OpenSubdirectory(const TDirHandle& parent, const std::string& name) {
   if (!parent.Valid()) {
     errno = EBADF;
@@ -84,9 +80,15 @@ bool ReadDirectory(const TDirHandle& dir, std::vector<TDirEntry>& entries) {
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
     TEntryKind kind;
     switch (e->d_type) {
-      case DT_REG: kind = TEntryKind::File; break;
-      case DT_LNK: kind = TEntryKind::Link; break;
-      case DT_DIR: kind = TEntryKind::Directory; break;
+      case DT_REG:
+        kind = TEntryKind::File;
+        break;
+      case DT_LNK:
+        kind = TEntryKind::Link;
+        break;
+      case DT_DIR:
+        kind = TEntryKind::Directory;
+        break;
       case DT_UNKNOWN: {
         // Some file systems leave the type out; ask for it without following links.
         struct stat st {};
@@ -94,7 +96,9 @@ bool ReadDirectory(const TDirHandle& dir, std::vector<TDirEntry>& entries) {
         kind = KindOfMode(st.st_mode);
         break;
       }
-      default: kind = TEntryKind::Other; break;
+      default:
+        kind = TEntryKind::Other;
+        break;
     }
     entries.push_back({name, kind});
   }
@@ -116,6 +120,11 @@ bool StatHandle(const TDirHandle& dir, TEntryInfo& info) {
   if (!dir.Valid() || fstat(dir.Fd(), &st) != 0) return false;
   FillInfo(st, info);
   return true;
+}
+
+bool LinkLeadsToDirectory(const TDirHandle& dir, const std::string& name) {
+  struct stat st {};
+  return dir.Valid() && fstatat(dir.Fd(), name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool DeleteFileAt(const TDirHandle& dir, const std::string& name) {
@@ -152,7 +161,8 @@ int TDirTree::AddChild(int parent, const std::string& name, const TDirHandle& ha
 
 const TDirHandle* TDirTree::Open(int index) {
   if (index < 0 || index >= Count()) return nullptr;
-  if (fDirs[index].parent == kNone) return fRootHandles[index].Valid() ? &fRootHandles[index] : nullptr;
+  if (fDirs[index].parent == kNone)
+    return fRootHandles[index].Valid() ? &fRootHandles[index] : nullptr;
   std::vector<int> branch;  // from the directory below the root down to `index`
   for (int i = index; fDirs[i].parent != kNone; i = fDirs[i].parent) branch.push_back(i);
   std::reverse(branch.begin(), branch.end());
@@ -160,7 +170,8 @@ const TDirHandle* TDirTree::Open(int index) {
   // Keep the part of the last branch that this one shares.
   size_t keep = 0;
   if (!fChainIds.empty() && fDirs[fChainIds.front()].parent == root)
-    while (keep < fChainIds.size() && keep < branch.size() && fChainIds[keep] == branch[keep]) ++keep;
+    while (keep < fChainIds.size() && keep < branch.size() && fChainIds[keep] == branch[keep])
+      ++keep;
   fChainIds.resize(keep);
   fChain.resize(keep);
   for (size_t k = keep; k < branch.size(); ++k) {
@@ -168,7 +179,8 @@ const TDirHandle* TDirTree::Open(int index) {
     const TDir& dir = fDirs[branch[k]];
     TDirHandle handle = OpenSubdirectory(parent, dir.name);
     TEntryInfo info;
-    if (!handle.Valid() || !StatHandle(handle, info) || info.dev != dir.dev || info.ino != dir.ino) {
+    if (!handle.Valid() || !StatHandle(handle, info) || info.dev != dir.dev ||
+        info.ino != dir.ino) {
       fChainIds.clear();
       fChain.clear();
       if (handle.Valid()) errno = ESTALE;

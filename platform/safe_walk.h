@@ -59,9 +59,7 @@ struct TEntryInfo {
   ino_t ino = 0;
 };
 
-// Opens a configured directory by its path (links in the path are followed:
-// the path is what the administrator chose).
-TDirHandle OpenDirectory(const std::string& path);
+// A configured directory is opened by OpenDirectorySafely (safe_path.h).
 // Opens `name` below `parent` only when it is a real directory, not a link.
 TDirHandle OpenSubdirectory(const TDirHandle& parent, const std::string& name);
 
@@ -72,6 +70,9 @@ bool ReadDirectory(const TDirHandle& dir, std::vector<TDirEntry>& entries);
 // lstat of `name` below `dir` (no link followed).
 bool StatEntry(const TDirHandle& dir, const std::string& name, TEntryInfo& info);
 bool StatHandle(const TDirHandle& dir, TEntryInfo& info);
+// True when `name` below `dir` is a link whose target is a directory (the
+// target is only looked at, never opened).
+bool LinkLeadsToDirectory(const TDirHandle& dir, const std::string& name);
 
 // Deletes the file or link `name` below `dir`. Refuses (false) a directory,
 // a read-only regular file (EACCES, as Windows does) and anything unlinkat

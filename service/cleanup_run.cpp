@@ -2,6 +2,7 @@
 // count and log the totals.
 #include <cstdint>
 
+#include "platform/codepage.h"
 #include "platform/escape_text.h"
 #include "service/purgeway_service.h"
 
@@ -15,24 +16,30 @@ void Tpurgewayservice::deletefiles() {
     std::string directory = directorylist->Names(i);
     writelog("deletefiles", "info",
              "Processing Directory: " + platform::EscapeControlChars(directory));
+    // Names on disk are in the locale's code set. A path that code set
+    // cannot hold would name another directory ("?" in place of a letter).
+    std::string local = platform::Utf8ToCodeSet(directory, pathCodeSet);
+    if (platform::CodeSetToUtf8(local, pathCodeSet) != directory) {
+      writelog("deletefiles", "error",
+               "Directory path not representable in " + pathCodeSet + ": " +
+                   platform::EscapeControlChars(directory));
+      continue;
+    }
     if (directorylist->ValueFromIndex(i) == "1")
-      getfilesrecur(directory, *extensionlist, filelist);
+      getfilesrecur(local, *extensionlist, filelist);
     else
-      Getfiles(directory, *extensionlist, filelist);
+      Getfiles(local, *extensionlist, filelist);
     if (AfterCollection) AfterCollection(filelist);
     for (int c = 0; c < filelist.Count(); ++c) {
       // A failure while one candidate is handled loses that candidate only.
       try {
         if (filelist.DeleteFile(c)) {
-          if (fulllogging)
-            writelog("deletefiles", "info",
-                     "Deleted:" + platform::EscapeControlChars(filelist.Path(c)));
+          if (fulllogging) writelog("deletefiles", "info", "Deleted:" + logPath(filelist.Path(c)));
           fsize += filelist.Size(c);
           ++delcount;
         } else {
           if (fulllogging)
-            writelog("deletefiles", "info",
-                     "failed to Delete:" + platform::EscapeControlChars(filelist.Path(c)));
+            writelog("deletefiles", "info", "failed to Delete:" + logPath(filelist.Path(c)));
           ++delfail;
         }
       } catch (const std::exception&) {

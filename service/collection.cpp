@@ -1,11 +1,15 @@
 // File collection: which files of one directory, or of a whole subtree, are
 // old enough and carry a listed extension. Each directory is read once; its
 // subdirectories are opened through its handle without following links.
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/escape_text.h"
 #include "platform/format_settings.h"
+#include "platform/safe_path.h"
 #include "service/extension_match.h"
 #include "service/purgeway_service.h"
 
@@ -17,15 +21,36 @@ int64_t EpochMSecs(const timespec& ts) {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// A directory that is simply not there (or no longer a directory) is no
+// error: the run goes on without a word, as for a missing configured one.
+bool Vanished(int err) { return err == ENOENT || err == ENOTDIR; }
+
 }  // namespace
+
+std::string Tpurgewayservice::logPath(const std::string& path) const {
+  return platform::EscapeControlChars(platform::CodeSetToUtf8(path, pathCodeSet));
+}
+
+void Tpurgewayservice::logDirectoryError(const std::string& path, int err) {
+  writelog("Getfiles", "error",
+           "Cannot read directory: " + logPath(path) + " (" + std::strerror(err) + ")");
+}
 
 Tpurgewayservice::TDirScan Tpurgewayservice::scanRoot(const std::string& path,
                                                       TCandidateList& list) {
   TDirScan scan;
   scan.path = path;
-  platform::TDirHandle handle = platform::OpenDirectory(path);
-  if (!handle.Valid()) return scan;
-  platform::ReadDirectory(handle, scan.entries);
+  std::string why;
+  platform::TDirHandle handle = platform::OpenDirectorySafely(path, why);
+  if (!handle.Valid()) {
+    int err = errno;
+    if (!why.empty())
+      writelog("Getfiles", "error", "Unsafe directory path: " + logPath(path) + " (" + why + ")");
+    else if (!Vanished(err))
+      logDirectoryError(path, err);
+    return scan;
+  }
+  if (!platform::ReadDirectory(handle, scan.entries)) logDirectoryError(path, errno);
   // The tree keeps the root open from here until the candidates are deleted,
   // so a path swapped meanwhile cannot redirect them.
   platform::TDirHandle kept = platform::OpenSubdirectory(handle, ".");
@@ -44,23 +69,29 @@ void Tpurgewayservice::collectFiles(const TDirScan& scan,
     daysold = 100;
     writelog("Getfiles", "warn", "Days old not set. default set to 100 days");
   }
-  if (fulllogging) writelog("Getfiles", "info", "Reading:" + platform::EscapeControlChars(scan.path));
+  if (fulllogging) writelog("Getfiles", "info", "Reading:" + logPath(scan.path));
   if (scan.dirIndex == platform::TDirTree::kNone) return;
 
   TExtensionFilter filter(extensionlist);
   // The age is real elapsed time: the last-write time is seen with the
   // time-zone offset in force now, so a daylight saving change in between
-  // neither adds nor removes an hour. Whole milliseconds, so "exactly daysold
-  // days ago" compares exactly.
-  int64_t limit = EpochMSecs(platform::TimespecFromDateTime(platform::Now())) -
-                  int64_t{daysold} * platform::MSecsPerDay;
+  // neither adds nor removes an hour, and the limit comes from the real time,
+  // since local time is ambiguous in the hour repeated when it ends. Whole
+  // milliseconds, so "exactly daysold days ago" compares exactly.
+  int64_t limit = EpochMSecs(platform::RealNow()) - int64_t{daysold} * platform::MSecsPerDay;
   platform::TEntryInfo info;
   for (const platform::TDirEntry& entry : scan.entries) {
-    if (entry.kind != platform::TEntryKind::File && entry.kind != platform::TEntryKind::Link) continue;
+    if (entry.kind != platform::TEntryKind::File && entry.kind != platform::TEntryKind::Link)
+      continue;
     if (IsHidden(entry.name) || !filter.Selects(FileExtension(entry.name))) continue;
     // Only names with a listed extension cost a stat.
     if (!platform::StatEntry(scan.handle, entry.name, info)) continue;
-    if (info.kind != platform::TEntryKind::File && info.kind != platform::TEntryKind::Link) continue;
+    if (info.kind != platform::TEntryKind::File && info.kind != platform::TEntryKind::Link)
+      continue;
+    // A link to a directory stands for the directory, never for a file.
+    if (info.kind == platform::TEntryKind::Link &&
+        platform::LinkLeadsToDirectory(scan.handle, entry.name))
+      continue;
     if (limit >= EpochMSecs(info.mtime)) list.Add(scan.dirIndex, entry.name, info.size);
   }
 }
@@ -119,8 +150,10 @@ void Tpurgewayservice::processdirectories(const TDirScan& parent,
     scan->path += name;
     currentdir = scan->path;
     scan->handle = platform::OpenSubdirectory(above.handle, name);
+    if (!scan->handle.Valid() && !Vanished(errno)) logDirectoryError(scan->path, errno);
     if (scan->handle.Valid() && above.dirIndex != platform::TDirTree::kNone) {
-      platform::ReadDirectory(scan->handle, scan->entries);
+      if (!platform::ReadDirectory(scan->handle, scan->entries))
+        logDirectoryError(scan->path, errno);
       scan->dirIndex = filelist.Dirs().AddChild(above.dirIndex, name, scan->handle);
     }
     std::vector<std::string> subdirs;

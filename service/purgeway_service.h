@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "logging/nxLogging.h"
+#include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "platform/safe_walk.h"
 #include "platform/service_module.h"
@@ -71,6 +72,10 @@ class Tpurgewayservice : public platform::TService {
   platform::TDateTime lastrundate = 0;                   // last scheduled run, to the minute
   bool initialrun = false;
   bool fulllogging = false;
+  // The code set of file and directory names on disk: the process locale's
+  // unless a test sets another. Configured paths are converted to it, logged
+  // paths back from it.
+  std::string pathCodeSet = platform::AnsiCodeSet();
 
  private:
   // One directory read once: its index in the candidate list's tree (or
@@ -81,6 +86,12 @@ class Tpurgewayservice : public platform::TService {
     platform::TDirHandle handle;
     std::vector<platform::TDirEntry> entries;
   };
+  // `path` (in pathCodeSet) as UTF-8 for a log line, escaped.
+  std::string logPath(const std::string& path) const;
+  // The error line for a directory that exists but cannot be opened or read.
+  void logDirectoryError(const std::string& path, int err);
+  // Opens a configured directory safely (platform/safe_path.h); an unsafe
+  // path or an error other than a missing directory gets an error line.
   TDirScan scanRoot(const std::string& path, TCandidateList& list);
   // The files of one scanned directory that the extension list and the age
   // select, appended to `list`.

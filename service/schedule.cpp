@@ -22,6 +22,8 @@ class TReArm {
 void Tpurgewayservice::timerfire(platform::TTimer& /*Sender*/) {
   purgewayrun.SetEnabled(false);
   TReArm rearm(purgewayrun);
+  // "Now" is the machine's wall-clock time: follow a change of its time zone.
+  platform::RefreshTimeZone();
   loadallini();
   if (runtoday()) writelog("Runtoday", "info", "Run Complete. Reverting to schedule");
 }

@@ -21,8 +21,8 @@ class CleanupTest : public ServiceFixture {
   Tpurgewayservice& StartWith(const std::string& directories, const std::string& extensions,
                               const std::string& schedule = "daysold=7\n", bool full = true) {
     WriteSettings("[schedule]\n" + schedule + "\n[Directories]\n" + directories +
-                  "\n[Fileextensions]\n" + extensions + "\n[Logging]\nfulllogging=" +
-                  (full ? "1" : "0") + "\n");
+                  "\n[Fileextensions]\n" + extensions +
+                  "\n[Logging]\nfulllogging=" + (full ? "1" : "0") + "\n");
     return Start();
   }
   std::vector<std::string> Totals() const { return Messages("Deletefiles"); }
@@ -51,20 +51,13 @@ TEST_F(CleanupTest, ExtensionRuleSelectsOnlyWholeListedValues) {
     const char* listed;  // Fileextensions lines
     bool selected;
   } cases[] = {
-      {"app.log", "1=log\n", true},
-      {"app.2017.log", "1=log\n", true},
-      {"app.LOG", "1=log\n", false},
-      {"app.log", "1=*.log\n", true},
-      {"app.log", "1=.log\n", true},
-      {"app.lo", "1=log\n", false},
-      {"app.g", "1=log\n", false},
-      {"app.og", "1=*.log\n", false},
-      {"app.g,t", "1=log\n2=txt\n", false},
-      {"app.txt", "1=log\n2=txt\n", true},
-      {"README", "1=log\n2=\n", false},
-      {"data.", "1=log\n2=\n", false},
-      {".app.log", "1=log\n", false},
-      {"app.log", "1=**.log\n", false},
+      {"app.log", "1=log\n", true},         {"app.2017.log", "1=log\n", true},
+      {"app.LOG", "1=log\n", false},        {"app.log", "1=*.log\n", true},
+      {"app.log", "1=.log\n", true},        {"app.lo", "1=log\n", false},
+      {"app.g", "1=log\n", false},          {"app.og", "1=*.log\n", false},
+      {"app.g,t", "1=log\n2=txt\n", false}, {"app.txt", "1=log\n2=txt\n", true},
+      {"README", "1=log\n2=\n", false},     {"data.", "1=log\n2=\n", false},
+      {".app.log", "1=log\n", false},       {"app.log", "1=**.log\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " with " + c.listed);
@@ -87,24 +80,36 @@ TEST_F(CleanupTest, AgeThresholdFollowsDaysoldAndSkipdaysold) {
     std::vector<std::string> expected;
     int warnings;
   } cases[] = {
-      {"exactly seven days is old enough, one second less is not", "daysold=7\n",
+      {"exactly seven days is old enough, one second less is not",
+       "daysold=7\n",
        {{"exact.log", 7 * kDay}, {"younger.log", 7 * kDay - kSec}},
-       {"exact.log"}, 0},
-      {"negative days reach into the future", "daysold=-2\n",
+       {"exact.log"},
+       0},
+      {"negative days reach into the future",
+       "daysold=-2\n",
        {{"future1.log", -1 * kDay}, {"future3.log", -3 * kDay}, {"now.log", 0}},
-       {"future1.log", "now.log"}, 0},
-      {"skipdaysold 1 turns the filter off but keeps out the future", "skipdaysold=1\ndaysold=30\n",
+       {"future1.log", "now.log"},
+       0},
+      {"skipdaysold 1 turns the filter off but keeps out the future",
+       "skipdaysold=1\ndaysold=30\n",
        {{"minute.log", 60 * kSec}, {"future.log", -60 * kSec}},
-       {"minute.log"}, 0},
-      {"skipdaysold other than 1 keeps the filter", "skipdaysold=2\ndaysold=30\n",
+       {"minute.log"},
+       0},
+      {"skipdaysold other than 1 keeps the filter",
+       "skipdaysold=2\ndaysold=30\n",
        {{"minute.log", 60 * kSec}, {"old.log", 31 * kDay}},
-       {"old.log"}, 0},
-      {"daysold not a number means 100 days, with a warning", "daysold=ten\n",
+       {"old.log"},
+       0},
+      {"daysold not a number means 100 days, with a warning",
+       "daysold=ten\n",
        {{"99.log", 99 * kDay}, {"101.log", 101 * kDay}},
-       {"101.log"}, 1},
-      {"daysold missing means 100 days, with a warning", "",
+       {"101.log"},
+       1},
+      {"daysold missing means 100 days, with a warning",
+       "",
        {{"99.log", 99 * kDay}, {"101.log", 101 * kDay}},
-       {"101.log"}, 1},
+       {"101.log"},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -125,27 +130,6 @@ TEST_F(CleanupTest, AgeThresholdFollowsDaysoldAndSkipdaysold) {
   }
 }
 
-// Puts the process in another time zone for one scope.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* tz) {
-    if (const char* old = getenv("TZ")) fOld = old, fHadOld = true;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (fHadOld)
-      setenv("TZ", fOld.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string fOld;
-  bool fHadOld = false;
-};
-
 TEST_F(CleanupTest, AgeIsRealElapsedTimeAcrossADaylightSavingChange) {
   // Central European time without a time zone database: the clocks go
   // forward on 2024-03-31 and back on 2024-10-27.
@@ -157,10 +141,14 @@ TEST_F(CleanupTest, AgeIsRealElapsedTimeAcrossADaylightSavingChange) {
     std::vector<std::pair<const char*, int64_t>> files;  // name, real age in seconds
     std::vector<std::string> expected;
   } cases[] = {
-      {"a week after the clocks went forward", 4, 2,
+      {"a week after the clocks went forward",
+       4,
+       2,
        {{"week.log", 7 * kDay}, {"halfhouryounger.log", 7 * kDay - 1800}},
        {"week.log"}},
-      {"a week after the clocks went back", 11, 2,
+      {"a week after the clocks went back",
+       11,
+       2,
        {{"week.log", 7 * kDay}, {"halfhouryounger.log", 7 * kDay - 1800}},
        {"week.log"}},
   };
@@ -190,7 +178,8 @@ TEST_F(CleanupTest, SubtreeIsCollectedInPreOrderSkippingHiddenLinksAndSpecialFil
   std::vector<std::string> subdirs;
   DIR* d = opendir((data + "/R").c_str());
   while (dirent* e = readdir(d))
-    if (std::string(e->d_name) == "A" || std::string(e->d_name) == "B") subdirs.push_back(e->d_name);
+    if (std::string(e->d_name) == "A" || std::string(e->d_name) == "B")
+      subdirs.push_back(e->d_name);
   closedir(d);
   std::vector<std::string> expected = {"f.log"};
   for (const std::string& s : subdirs) {
@@ -241,9 +230,8 @@ TEST_F(CleanupTest, RunDeletesCountsAndLogsPerEntryValue) {
             (std::vector<std::string>{"Reading:" + data + "/top", "Reading:" + data + "/top/sub",
                                       "Reading:" + data + "/flat", "Reading:" + data + "/odd",
                                       "Reading:" + data + "/missing"}));
-  EXPECT_EQ(Totals(), (std::vector<std::string>{"4 Files deleted",
-                                                "0 Files that could not be deleted",
-                                                "4K recovered"}));
+  EXPECT_EQ(Totals(), (std::vector<std::string>{
+                          "4 Files deleted", "0 Files that could not be deleted", "4K recovered"}));
 }
 
 TEST_F(CleanupTest, EmptyDirectoryNameCollectsNothingNeitherRootNorCurrentFolder) {
@@ -257,12 +245,12 @@ TEST_F(CleanupTest, EmptyDirectoryNameCollectsNothingNeitherRootNorCurrentFolder
   fs::current_path(cwd);
   EXPECT_TRUE(Exists(data + "/a.pwyempty"));
   EXPECT_EQ(Messages("deletefiles"),
-            (std::vector<std::string>{"Processing Directory: ", "Processing Directory: ",
-                                      "Processing Directory: "}));
+            (std::vector<std::string>{
+                "Processing Directory: ", "Processing Directory: ", "Processing Directory: "}));
   // One "Reading:" per entry and none below: nothing was walked.
   EXPECT_EQ(Messages("Getfiles"), (std::vector<std::string>{"Reading:", "Reading:", "Reading:"}));
-  EXPECT_EQ(Totals(), (std::vector<std::string>{"0 Files deleted", "0 Files that could not be deleted",
-                                                "0K recovered"}));
+  EXPECT_EQ(Totals(), (std::vector<std::string>{
+                          "0 Files deleted", "0 Files that could not be deleted", "0K recovered"}));
 }
 
 TEST_F(CleanupTest, WithoutFullLoggingOnlyDirectoriesAndTotalsAreLogged) {
@@ -270,9 +258,9 @@ TEST_F(CleanupTest, WithoutFullLoggingOnlyDirectoriesAndTotalsAreLogged) {
   StartWith(data + "=0\n", "1=log\n", "daysold=7\n", false);
   log.clear();
   service->deletefiles();
-  EXPECT_EQ(AllMessages(), (std::vector<std::string>{"Processing Directory: " + data, "1 Files deleted",
-                                                     "0 Files that could not be deleted",
-                                                     "0K recovered"}));
+  EXPECT_EQ(AllMessages(),
+            (std::vector<std::string>{"Processing Directory: " + data, "1 Files deleted",
+                                      "0 Files that could not be deleted", "0K recovered"}));
 }
 
 TEST_F(CleanupTest, KilobytesRecoveredAreBytesDividedBy1000) {
@@ -318,10 +306,12 @@ TEST_F(CleanupTest, ReadOnlyAndVanishedFilesCountAsFailed) {
   EXPECT_TRUE(Exists(data + "/ro.log"));
   EXPECT_FALSE(Exists(data + "/ok.log"));
   auto lines = Messages("deletefiles");
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "failed to Delete:" + data + "/ro.log"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "failed to Delete:" + data + "/gone.log"), lines.end());
-  EXPECT_EQ(Totals(), (std::vector<std::string>{"1 Files deleted", "2 Files that could not be deleted",
-                                                "2K recovered"}));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "failed to Delete:" + data + "/ro.log"),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "failed to Delete:" + data + "/gone.log"),
+            lines.end());
+  EXPECT_EQ(Totals(), (std::vector<std::string>{
+                          "1 Files deleted", "2 Files that could not be deleted", "2K recovered"}));
 }
 
 TEST_F(CleanupTest, LinksAreNeverFollowedAndOnlyTheLinkItselfIsDeleted) {
@@ -385,7 +375,8 @@ TEST_F(CleanupTest, TreeChangedBetweenCollectionAndDeletionNeverLeadsOutside) {
     service->deletefiles();
     EXPECT_TRUE(Exists(outside + "/a.log"));
     EXPECT_TRUE(Exists(outside + "/A/a.log"));
-    std::string moved = fs::exists(root + ".moved") ? root + ".moved/A/a.log" : root + "/A.moved/a.log";
+    std::string moved =
+        fs::exists(root + ".moved") ? root + ".moved/A/a.log" : root + "/A.moved/a.log";
     EXPECT_EQ(Exists(moved), c.movedFileSurvives);
     EXPECT_EQ(Totals().front(), c.movedFileSurvives ? "0 Files deleted" : "1 Files deleted");
   }
@@ -401,11 +392,12 @@ TEST_F(CleanupTest, PathsWithEqualsSignsAndControlCharactersAreHandledWhole) {
   EXPECT_TRUE(Exists(data + "/x=y/a"));
   EXPECT_FALSE(Exists(data + "/bad\nname.log"));
   auto lines = Messages("deletefiles");
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Deleted:" + data + "/bad\\nname.log"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Deleted:" + data + "/bad\\nname.log"),
+            lines.end());
   for (const std::string& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 }
 
-TEST(EscapeControlChars, MakesControlCharactersVisible) {
+TEST(EscapeControlChars, MakesControlsInvalidBytesAndDirectionMarksVisible) {
   struct {
     const char* in;
     const char* out;
@@ -414,6 +406,27 @@ TEST(EscapeControlChars, MakesControlCharactersVisible) {
       {"a\nb\rc\td", "a\\nb\\rc\\td"},
       {"x\x01y\x1f\x7fz", "x\\x01y\\x1F\\x7Fz"},
       {"caf\xc3\xa9.log", "caf\xc3\xa9.log"},
+      {"\xef\xbf\xbd \xf0\x9f\x98\x80", "\xef\xbf\xbd \xf0\x9f\x98\x80"},  // U+FFFD, U+1F600
+      // Bytes that are not UTF-8: Latin-1, a cut sequence, overlong forms,
+      // a surrogate, beyond U+10FFFF, stray continuation bytes.
+      {"caf\xe9.log", "caf\\xE9.log"},
+      {"a\xc3", "a\\xC3"},
+      {"\xe2\x80.log", "\\xE2\\x80.log"},
+      {"\xc0\xaf", "\\xC0\\xAF"},
+      {"\xe0\x80\xaf", "\\xE0\\x80\\xAF"},
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},
+      {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+      {"\x80\xbf\xff", "\\x80\\xBF\\xFF"},
+      // Characters that reorder or break what a reader sees.
+      {"evil\xe2\x80\xaegol.exe", "evil\\u202Egol.exe"},
+      {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "\\u202A\\u202B\\u202C\\u202D"},
+      {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+      {"\xe2\x80\x8e\xe2\x80\x8f", "\\u200E\\u200F"},
+      {"a\xc2\x85"
+       "b\xe2\x80\xa8"
+       "c\xe2\x80\xa9",
+       "a\\u0085b\\u2028c\\u2029"},
+      {"\xe2\x80\x8d\xe2\x81\xa0", "\xe2\x80\x8d\xe2\x81\xa0"},  // U+200D, U+2060 stay
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);

@@ -46,6 +46,38 @@ bool WaitForLog(int inotifyFd, const std::string& dir, const std::string& needle
   return true;
 }
 
+// Runs the program on the settings folder below `programData` (with `extra`
+// added to its environment) until its first run completes or 20 s pass, then
+// stops it with SIGTERM. True when the run completed.
+bool RunService(const std::string& programData, const std::string& logs,
+                const std::vector<std::string>& extra, int& status) {
+  int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (inotifyFd < 0) return false;
+  inotify_add_watch(inotifyFd, logs.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (strncmp(*e, "PROGRAMDATA=", 12) != 0 && strncmp(*e, "PURGEWAY_TICK_MS=", 17) != 0)
+      env.push_back(*e);
+  env.push_back("PROGRAMDATA=" + programData);
+  env.push_back("PURGEWAY_TICK_MS=100");
+  env.insert(env.end(), extra.begin(), extra.end());
+  std::vector<char*> envp;
+  for (std::string& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  char program[] = PURGEWAYSVR_PATH;
+  char* argv[] = {program, nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0) {
+    close(inotifyFd);
+    return false;
+  }
+  bool ran = WaitForLog(inotifyFd, logs, "|Run Complete. Reverting to schedule|");
+  kill(pid, SIGTERM);
+  waitpid(pid, &status, 0);
+  close(inotifyFd);
+  return ran;
+}
+
 TEST(EndToEnd, FirstTickRunsTheInitialCleanupAndSigtermStopsTheService) {
   testsupport::TempDir temp;
   std::string folder = temp.file("Purgeway"), logs = folder + "/logs", data = temp.file("data");
@@ -55,35 +87,18 @@ TEST(EndToEnd, FirstTickRunsTheInitialCleanupAndSigtermStopsTheService) {
   for (const char* f : {"/old.log", "/sub/old.tmp", "/new.log", "/old.txt"})
     testsupport::WriteFileBytes(data + f, std::string(1500, 'x'));
   auto past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
-  for (const char* f : {"/old.log", "/sub/old.tmp", "/old.txt"}) fs::last_write_time(data + f, past);
+  for (const char* f : {"/old.log", "/sub/old.tmp", "/old.txt"})
+    fs::last_write_time(data + f, past);
   testsupport::WriteFileBytes(
       folder + "/settings.ini",
       "[schedule]\r\nDaily=1\r\nDate=\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n\r\n"
-      "[Directories]\r\n" + data + "=1\r\n\r\n[Fileextensions]\r\n1=log\r\n2=tmp\r\n\r\n"
-      "[Logging]\r\nfulllogging=1\r\n\r\n");
+      "[Directories]\r\n" +
+          data +
+          "=1\r\n\r\n[Fileextensions]\r\n1=log\r\n2=tmp\r\n\r\n"
+          "[Logging]\r\nfulllogging=1\r\n\r\n");
 
-  int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  ASSERT_GE(inotifyFd, 0);
-  inotify_add_watch(inotifyFd, logs.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
-
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (strncmp(*e, "PROGRAMDATA=", 12) != 0 && strncmp(*e, "PURGEWAY_TICK_MS=", 17) != 0) env.push_back(*e);
-  env.push_back("PROGRAMDATA=" + temp.path());
-  env.push_back("PURGEWAY_TICK_MS=100");
-  std::vector<char*> envp;
-  for (std::string& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  char program[] = PURGEWAYSVR_PATH;
-  char* argv[] = {program, nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()), 0);
-
-  bool ran = WaitForLog(inotifyFd, logs, "|Run Complete. Reverting to schedule|");
-  kill(pid, SIGTERM);
   int status = 0;
-  waitpid(pid, &status, 0);
-  close(inotifyFd);
+  bool ran = RunService(temp.path(), logs, {}, status);
   ASSERT_TRUE(ran) << AllLogs(logs);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
@@ -93,17 +108,56 @@ TEST(EndToEnd, FirstTickRunsTheInitialCleanupAndSigtermStopsTheService) {
   EXPECT_TRUE(fs::exists(data + "/old.txt"));
 
   std::string text = AllLogs(logs);
-  for (const std::string& line :
-       std::vector<std::string>{"|info.purgewayservice|Purgeway Service Started|", "|info.Runtoday|Do Inital run|",
-        "|info.deletefiles|Processing Directory: " + data + "|",
-        "|info.deletefiles|Deleted:" + data + "/old.log|",
-        "|info.deletefiles|Deleted:" + data + "/sub/old.tmp|",
-        "|info.Deletefiles|2 Files deleted|", "|info.Deletefiles|0 Files that could not be deleted|",
-        "|info.Deletefiles|3K recovered|"})
+  for (const std::string& line : std::vector<std::string>{
+           "|info.purgewayservice|Purgeway Service Started|", "|info.Runtoday|Do Inital run|",
+           "|info.deletefiles|Processing Directory: " + data + "|",
+           "|info.deletefiles|Deleted:" + data + "/old.log|",
+           "|info.deletefiles|Deleted:" + data + "/sub/old.tmp|",
+           "|info.Deletefiles|2 Files deleted|",
+           "|info.Deletefiles|0 Files that could not be deleted|",
+           "|info.Deletefiles|3K recovered|"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   ASSERT_GE(text.size(), 2u);
   std::string last = text.substr(text.rfind("\r\n", text.size() - 3) + 2);
-  EXPECT_NE(last.find("|info.purgewayservice|Purgeway Service Stopped|"), std::string::npos) << last;
+  EXPECT_NE(last.find("|info.purgewayservice|Purgeway Service Stopped|"), std::string::npos)
+      << last;
+}
+
+TEST(EndToEnd, UnderALatin1LocalePathsAreFoundAndLoggedAsUtf8) {
+  // A Latin-1 locale compiled into a folder of the test's own; skipped where
+  // the locale sources or localedef are missing.
+  testsupport::TempDir temp;
+  std::string locales = temp.file("locales");
+  fs::create_directories(locales);
+  std::string cmd =
+      "localedef -i de_DE -f ISO-8859-1 " + locales + "/de_DE.ISO-8859-1 >/dev/null 2>&1";
+  if (system(cmd.c_str()) != 0 || !fs::exists(locales + "/de_DE.ISO-8859-1"))
+    GTEST_SKIP() << "cannot compile de_DE.ISO-8859-1 here";
+  std::string folder = temp.file("Purgeway"), logs = folder + "/logs", data = temp.file("data");
+  fs::create_directories(logs);
+  chmod(folder.c_str(), 0755);
+  // "café" on disk in Latin-1, as any program of that locale writes it.
+  fs::create_directories(data + "/caf\xe9");
+  testsupport::WriteFileBytes(data + "/caf\xe9/old.log", "x");
+  fs::last_write_time(data + "/caf\xe9/old.log",
+                      fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+  // The settings file in UTF-8, marked as such.
+  testsupport::WriteFileBytes(
+      folder + "/settings.ini",
+      "\xef\xbb\xbf[schedule]\r\nDaily=1\r\nDate=\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n"
+      "[Directories]\r\n" +
+          data +
+          "/caf\xc3\xa9=1\r\n[Fileextensions]\r\n1=log\r\n"
+          "[Logging]\r\nfulllogging=1\r\n");
+  int status = 0;
+  bool ran = RunService(temp.path(), logs,
+                        {"LOCPATH=" + locales, "LC_ALL=de_DE.ISO-8859-1", "LANG=de_DE.ISO-8859-1"},
+                        status);
+  ASSERT_TRUE(ran) << AllLogs(logs);
+  EXPECT_FALSE(fs::exists(data + "/caf\xe9/old.log"));
+  std::string text = AllLogs(logs);
+  EXPECT_NE(text.find("|Deleted:" + data + "/caf\xc3\xa9/old.log|"), std::string::npos) << text;
+  EXPECT_NE(text.find("|1 Files deleted|"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -86,12 +86,14 @@ TEST_F(ScheduleTest, TicksRunExactlyWhenTheScheduleSays) {
        "Daily=1\nDate=01.01.2024\nTime=25:99\n",
        {2024, 3, 4, 23, 0, 0, ""},
        {{2024, 3, 4, 23, 59, 40, "Run Time not set"},
-        {2024, 3, 5, 0, 0, 10, "Run Time not set; Do daily run; Run Complete. Reverting to schedule"},
+        {2024, 3, 5, 0, 0, 10,
+         "Run Time not set; Do daily run; Run Complete. Reverting to schedule"},
         {2024, 3, 5, 0, 0, 40, "Run Time not set"}}},
       {"empty time with a valid date: error, daily run at 00:00",
        "Daily=1\nDate=01.01.2024\nTime=\n",
        {2024, 3, 4, 23, 0, 0, ""},
-       {{2024, 3, 5, 0, 0, 10, "Run Time not set; Do daily run; Run Complete. Reverting to schedule"}}},
+       {{2024, 3, 5, 0, 0, 10,
+         "Run Time not set; Do daily run; Run Complete. Reverting to schedule"}}},
       {"unparsable date: the initial run only, nothing logged for the date",
        "Daily=1\nDate=someday\nTime=10:30\ninitial=1\n",
        {2024, 3, 5, 10, 0, 0, ""},
@@ -135,7 +137,8 @@ TEST_F(ScheduleTest, MissingSettingsAreReportedInOrderOnEveryTick) {
   for (int tick = 0; tick < 2; ++tick) {
     size_t from = log.size();
     svc.timerfire(svc.purgewayrun);
-    EXPECT_EQ(TickLines(from), "Date or Time not set; Directories not set; File extensions not set");
+    EXPECT_EQ(TickLines(from),
+              "Date or Time not set; Directories not set; File extensions not set");
   }
 }
 
@@ -165,8 +168,9 @@ TEST_F(ScheduleTest, RunsOfOneTickKeepTheTickTimeButStampTheirOwnStart) {
   size_t from = log.size();
   svc.timerfire(svc.purgewayrun);
   EXPECT_EQ(TickLines(from), "Do daily run; Do Monthly run; Run Complete. Reverting to schedule");
-  EXPECT_EQ(stamps, (std::vector<platform::TDateTime>{platform::EncodeDateTime(2024, 3, 5, 10, 30, 0, 0),
-                                                      platform::EncodeDateTime(2024, 3, 5, 10, 33, 0, 0)}));
+  EXPECT_EQ(stamps,
+            (std::vector<platform::TDateTime>{platform::EncodeDateTime(2024, 3, 5, 10, 30, 0, 0),
+                                              platform::EncodeDateTime(2024, 3, 5, 10, 33, 0, 0)}));
 }
 
 TEST_F(ScheduleTest, FailingTickReArmsTheTimerAndKeepsTheInitialRunPending) {

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+#include <time.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +22,27 @@
 #include "tests/support/temp_dir.h"
 
 namespace servicetest {
+
+// Puts the process in another time zone for one scope.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* tz) {
+    if (const char* old = getenv("TZ")) fOld = old, fHadOld = true;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (fHadOld)
+      setenv("TZ", fOld.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::string fOld;
+  bool fHadOld = false;
+};
 
 struct TCaptured {
   nxLogging::TNxLoggerLevel level;
@@ -66,6 +90,8 @@ class ServiceFixture : public ::testing::Test {
   void At(int y, int mo, int d, int h, int mi, int s) {
     fClock.Set(platform::EncodeDateTime(y, mo, d, h, mi, s, 0));
   }
+  // Places the clock at a POSIX time; local times then follow the time zone.
+  void AtReal(time_t secs) { fClock.SetReal({secs, 0}); }
 
   // Messages of the given module, in order.
   std::vector<std::string> Messages(const std::string& module) const {

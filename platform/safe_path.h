@@ -1,0 +1,27 @@
+#pragma once
+// Opening a configured directory by its path as root, without being led
+// elsewhere by links that other users control.
+//
+// The path is resolved one component at a time from "/", each component
+// opened relative to the folder before it without following links. A link
+// on the way is followed only when the link and the folder holding it are
+// owned by root or by the process's own user and that folder is not writable
+// by group or others (so /var/run -> /run works, a link planted in a user's
+// folder does not). ".." goes back to the folder the path came from.
+//
+// Threads: any; nothing is shared.
+#include <string>
+
+#include "platform/safe_walk.h"
+
+namespace platform {
+
+// The directory `path` names, opened O_RDONLY | O_DIRECTORY. On failure the
+// handle is invalid and either
+// - `why` says why the path is refused (a NUL byte in it, not absolute, a
+//   link that may not be followed), errno EPERM; or
+// - `why` is empty and errno holds the system's reason (ENOENT, ENOTDIR,
+//   ELOOP for more than 40 links, EMFILE, ...).
+TDirHandle OpenDirectorySafely(const std::string& path, std::string& why);
+
+}  // namespace platform

@@ -1,0 +1,158 @@
+// Resolving a configured directory path: which links are followed, which are
+// refused and why, and that the folder opened is the one the path names.
+#include "platform/safe_path.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kUser = 1000;  // an unprivileged account; the tests run as root
+
+bool SameFile(const platform::TDirHandle& handle, const std::string& path) {
+  struct stat a {
+  }, b{};
+  return fstat(handle.Fd(), &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+class SafePathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand folders to another user";
+    // The temporary folder itself lies in a sticky, world-writable /tmp: only
+    // the folders holding a link matter, so the fixture lives below it.
+    root = temp.path();
+    Dir("safe", 0755);
+    Dir("safe/target", 0755);
+    Dir("safe/target/inner", 0755);
+    fs::create_symlink(root + "/safe/target", root + "/safe/abs");
+    fs::create_symlink("target", root + "/safe/rel");
+    fs::create_symlink("../safe/target", root + "/safe/up");
+    fs::create_symlink("loop", root + "/safe/loop");
+    fs::create_symlink(root + "/user/app", root + "/safe/touser");
+    fs::create_symlink("target", root + "/safe/userlink");
+    ASSERT_EQ(lchown((root + "/safe/userlink").c_str(), kUser, kUser), 0);
+    testsupport::WriteFileBytes(root + "/safe/file", "x");
+    Dir("user", 0755, kUser);
+    Dir("user/real", 0755, kUser);
+    fs::create_symlink(root + "/safe/target", root + "/user/app");
+    Dir("group", 0775);
+    ASSERT_EQ(chown((root + "/group").c_str(), 0, kUser), 0);
+    fs::create_symlink(root + "/safe/target", root + "/group/app");
+    Dir("sticky", 01777);
+    fs::create_symlink(root + "/safe/target", root + "/sticky/app");
+  }
+  void Dir(const std::string& name, mode_t mode, uid_t owner = 0) {
+    std::string path = root + "/" + name;
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
+  }
+
+  testsupport::TempDir temp;
+  std::string root;
+};
+
+TEST_F(SafePathTest, FollowsOnlyLinksThatRootControls) {
+  const std::string u = std::to_string(kUser);
+  struct {
+    std::string path;   // below the fixture unless absolute-marked
+    std::string opens;  // the folder expected, or empty for a refusal
+    std::string why;
+  } cases[] = {
+      {"/safe/target", "/safe/target", ""},
+      {"/safe/target/", "/safe/target", ""},
+      {"/safe/./target//inner/..", "/safe/target", ""},
+      {"/safe/abs", "/safe/target", ""},
+      {"/safe/rel/inner", "/safe/target/inner", ""},
+      {"/safe/up", "/safe/target", ""},
+      {"/user/real", "/user/real", ""},  // a user's folder with no link on the way
+      {"/user/app", "", "a link in a folder that uid " + u + " can write"},
+      {"/user/app/inner", "", "a link in a folder that uid " + u + " can write"},
+      {"/safe/touser", "", "a link in a folder that uid " + u + " can write"},
+      {"/group/app", "", "a link in a folder that group " + u + " can write"},
+      {"/sticky/app", "", "a link in a folder that anyone can write"},
+      {"/safe/userlink", "", "a link owned by uid " + u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string why = "stale";
+    platform::TDirHandle handle = platform::OpenDirectorySafely(root + c.path, why);
+    EXPECT_EQ(why, c.why);
+    if (c.opens.empty()) {
+      EXPECT_FALSE(handle.Valid());
+      EXPECT_EQ(errno, EPERM);
+    } else {
+      ASSERT_TRUE(handle.Valid()) << strerror(errno);
+      EXPECT_TRUE(SameFile(handle, root + c.opens));
+    }
+  }
+}
+
+TEST_F(SafePathTest, PathsThatAreNotPlainAbsolutePathsAreRefused) {
+  struct {
+    std::string path;
+    const char* why;
+  } cases[] = {
+      {root + "/safe/target" + std::string(1, '\0') + "/inner", "the path holds a NUL byte"},
+      {std::string("\0", 1), "the path holds a NUL byte"},
+      {"safe/target", "not an absolute path"},
+      {"./safe", "not an absolute path"},
+      {"", "not an absolute path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string cwd = fs::current_path();
+    fs::current_path(root);
+    std::string why;
+    platform::TDirHandle handle = platform::OpenDirectorySafely(c.path, why);
+    fs::current_path(cwd);
+    EXPECT_FALSE(handle.Valid());
+    EXPECT_EQ(why, c.why);
+  }
+}
+
+TEST_F(SafePathTest, SystemFailuresComeBackWithTheirReason) {
+  struct {
+    std::string path;
+    int err;
+  } cases[] = {
+      {root + "/missing", ENOENT},
+      {root + "/safe/file", ENOTDIR},
+      {root + "/safe/file/x", ENOTDIR},
+      {root + "/safe/loop", ELOOP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string why = "stale";
+    platform::TDirHandle handle = platform::OpenDirectorySafely(c.path, why);
+    EXPECT_FALSE(handle.Valid());
+    EXPECT_EQ(errno, c.err);
+    EXPECT_EQ(why, "");
+  }
+}
+
+TEST(SafePath, SystemLinksOwnedByRootAreFollowed) {
+  std::string why;
+  platform::TDirHandle top = platform::OpenDirectorySafely("/", why);
+  ASSERT_TRUE(top.Valid());
+  EXPECT_TRUE(SameFile(top, "/"));
+  struct stat st {};
+  if (lstat("/var/run", &st) != 0 || !S_ISLNK(st.st_mode))
+    GTEST_SKIP() << "/var/run is no link here";
+  platform::TDirHandle run = platform::OpenDirectorySafely("/var/run", why);
+  ASSERT_TRUE(run.Valid()) << why;
+  EXPECT_TRUE(SameFile(run, "/run"));
+}
+
+}  // namespace

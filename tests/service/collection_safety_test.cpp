@@ -1,0 +1,195 @@
+// What a run refuses or reports instead of cleaning: configured paths that
+// lead through links other users control, links to directories, and folders
+// that cannot be read.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/service/service_fixture.h"
+
+namespace servicetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kUser = 1000;
+
+class CollectionSafetyTest : public ServiceFixture {
+ protected:
+  Tpurgewayservice& StartWith(const std::string& directories) {
+    WriteSettings("[schedule]\ndaysold=7\n[Directories]\n" + directories +
+                  "\n[Fileextensions]\n1=log\n[Logging]\nfulllogging=1\n");
+    return Start();
+  }
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> out;
+    for (const TCaptured& c : log)
+      if (c.level == nxLogging::NXLL_ERROR) out.push_back(c.message);
+    return out;
+  }
+  platform::TDateTime Old() { return Now() - 30; }
+};
+
+TEST_F(CollectionSafetyTest, UnsafeConfiguredPathsCleanNothingAndSayWhy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand a folder to another user";
+  // A root-only folder the attacks aim at, and a user's log folder.
+  std::string victim = data + "/victim";
+  MakeFile(victim + "/secret.log", 10, Old());
+  MakeFile(victim + "/sub/deep.log", 10, Old());
+  chmod(victim.c_str(), 0700);
+  std::string userlogs = data + "/userlogs";
+  fs::create_directories(userlogs);
+  ASSERT_EQ(chown(userlogs.c_str(), kUser, kUser), 0);
+  fs::create_directory_symlink(victim, userlogs + "/app");
+  const std::string nul(1, '\0');
+  struct {
+    const char* title;
+    std::string configured;
+    std::string error;
+  } cases[] = {
+      {"a link planted in a user's folder", userlogs + "/app",
+       "Unsafe directory path: " + userlogs + "/app (a link in a folder that uid 1000 can write)"},
+      {"a NUL byte that would cut the path short", victim + nul + "/nothing",
+       "Unsafe directory path: " + victim + "\\x00/nothing (the path holds a NUL byte)"},
+      {"a relative path", "victim", "Unsafe directory path: victim (not an absolute path)"},
+  };
+  std::string cwd = fs::current_path();
+  fs::current_path(data);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    log.clear();
+    StartWith(c.configured + "=1\n");
+    service->deletefiles();
+    EXPECT_TRUE(Exists(victim + "/secret.log"));
+    EXPECT_TRUE(Exists(victim + "/sub/deep.log"));
+    EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
+    EXPECT_EQ(Messages("Deletefiles").front(), "0 Files deleted");
+  }
+  fs::current_path(cwd);
+}
+
+TEST_F(CollectionSafetyTest, LinksToDirectoriesAreNeverFileCandidates) {
+  std::string outside = temp.file("outside");
+  MakeFile(outside + "/keep.log", 10, Old());
+  MakeFile(data + "/real.log", 10, Old());
+  fs::create_directory_symlink(outside, data + "/dirlink.log");
+  fs::create_symlink(data + "/real.log", data + "/filelink.log");
+  fs::create_symlink(data + "/none", data + "/dangling.log");
+  for (const char* link : {"/dirlink.log", "/filelink.log", "/dangling.log"}) {
+    timespec old[2] = {platform::TimespecFromDateTime(Old()),
+                       platform::TimespecFromDateTime(Old())};
+    ASSERT_EQ(utimensat(AT_FDCWD, (data + link).c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+  }
+  StartWith(data + "=1\n");
+  service->deletefiles();
+  EXPECT_TRUE(Exists(data + "/dirlink.log"));
+  EXPECT_TRUE(Exists(outside + "/keep.log"));
+  EXPECT_FALSE(Exists(data + "/filelink.log"));  // links to files go, themselves only
+  EXPECT_FALSE(Exists(data + "/dangling.log"));
+  EXPECT_FALSE(Exists(data + "/real.log"));
+  EXPECT_EQ(Messages("Deletefiles").front(), "3 Files deleted");
+}
+
+// Holds every free descriptor but `spare` until the end of the scope.
+class TFdBudget {
+ public:
+  explicit TFdBudget(int spare) {
+    getrlimit(RLIMIT_NOFILE, &fSaved);
+    int probe = dup(0);
+    close(probe);
+    rlimit low = fSaved;
+    low.rlim_cur = static_cast<rlim_t>(probe) + 64;
+    setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = dup(0)) >= 0;) fHeld.push_back(fd);
+    for (int i = 0; i < spare && !fHeld.empty(); ++i) {
+      close(fHeld.back());
+      fHeld.pop_back();
+    }
+  }
+  ~TFdBudget() {
+    for (int fd : fHeld) close(fd);
+    setrlimit(RLIMIT_NOFILE, &fSaved);
+  }
+
+ private:
+  rlimit fSaved{};
+  std::vector<int> fHeld;
+};
+
+TEST_F(CollectionSafetyTest, FoldersThatCannotBeOpenedAreReportedNeverSkippedSilently) {
+  // Short of file handles, some folders of the tree cannot be opened. Every
+  // folder whose file was not collected must be named in an error line with
+  // the system's reason.
+  const std::vector<std::string> dirs = {"", "/A", "/A/A1", "/A/A1/A2", "/B", "/B/B1"};
+  for (const std::string& d : dirs) MakeFile(data + "/R" + d + "/f.log", 1, Old());
+  int reported = 0;
+  for (int spare = 0; spare <= 10; ++spare) {
+    SCOPED_TRACE("spare handles: " + std::to_string(spare));
+    log.clear();
+    StartWith(data + "/R=1\n");
+    TCandidateList list;
+    {
+      TFdBudget budget(spare);
+      service->getfilesrecur(data + "/R", *service->extensionlist, list);
+    }
+    std::vector<std::string> found;
+    for (int i = 0; i < list.Count(); ++i) found.push_back(list.Path(i));
+    std::vector<std::string> errors = Errors();
+    for (const std::string& d : dirs) {
+      std::string dir = data + "/R" + d;
+      if (std::find(found.begin(), found.end(), dir + "/f.log") != found.end()) continue;
+      // Missing: this folder, or one above it, must have been reported.
+      bool named = false;
+      for (std::string up = dir; !named && up.size() >= data.size() + 2;
+           up = up.substr(0, up.rfind('/')))
+        named =
+            std::find(errors.begin(), errors.end(),
+                      "Cannot read directory: " + up + " (Too many open files)") != errors.end();
+      EXPECT_TRUE(named) << dir;
+      reported += named;
+    }
+  }
+  EXPECT_GT(reported, 0);  // the budget did reach the walk
+}
+
+TEST_F(CollectionSafetyTest, PathsAreUsedInTheLocalesCodeSetAndLoggedAsUtf8) {
+  // Under a Latin-1 locale "café" is the four bytes "caf\xE9" on disk.
+  MakeFile(data + "/caf\xe9/n\xe9.log", 10, Old());
+  MakeFile(data +
+               "/?"
+               "?/x.log",
+           10, Old());  // what "日本" would become with "?" for each letter
+  StartWith(data + "/caf\xc3\xa9=1\n" + data + "/\xe6\x97\xa5\xe6\x9c\xac=1\n");
+  service->pathCodeSet = "ISO-8859-1";
+  service->deletefiles();
+  EXPECT_FALSE(Exists(data + "/caf\xe9/n\xe9.log"));
+  EXPECT_TRUE(Exists(data + "/?"
+                            "?/x.log"));
+  const std::string cafe = data + "/caf\xc3\xa9";
+  EXPECT_EQ(Messages("deletefiles"),
+            (std::vector<std::string>{
+                "Processing Directory: " + cafe, "Deleted:" + cafe + "/n\xc3\xa9.log",
+                "Processing Directory: " + data + "/\xe6\x97\xa5\xe6\x9c\xac"}));
+  EXPECT_EQ(Messages("Getfiles"), std::vector<std::string>{"Reading:" + cafe});
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Directory path not representable in ISO-8859-1: " +
+                                               data + "/\xe6\x97\xa5\xe6\x9c\xac"});
+}
+
+TEST_F(CollectionSafetyTest, FileNamesThatAreNotUtf8OrReorderTextAreLoggedEscaped) {
+  MakeFile(data + "/caf\xe9.log", 10, Old());
+  MakeFile(data + "/evil\xe2\x80\xaegol.log", 10, Old());
+  StartWith(data + "=0\n");
+  service->pathCodeSet = "UTF-8";
+  service->deletefiles();
+  auto lines = Messages("deletefiles");
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"Deleted:" + data + "/caf\\xE9.log",
+                                             "Deleted:" + data + "/evil\\u202Egol.log",
+                                             "Processing Directory: " + data}));
+}
+
+}  // namespace
+}  // namespace servicetest
