@@ -9,8 +9,10 @@
 #include "editor/flag_scope.h"
 #include "editor/main_form.h"
 #include "platform/clock.h"
+#include "platform/date_time_format.h"
+#include "platform/date_time_parse.h"
 #include "platform/files.h"
-#include "platform/format_settings.h"
+#include "platform/int_text.h"
 #include "platform/string_list.h"
 #include "platform/version.h"
 

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "platform/date_time_parse.h"
+#include "platform/int_text.h"
 #include "platform/system_info.h"
 
 namespace nxLogging {

@@ -5,7 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/escape_text.h"
-#include "platform/format_settings.h"
+#include "platform/int_text.h"
 #include "service/extension_match.h"
 #include "service/purgeway_service.h"
 

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
+#include "platform/date_time_format.h"
 #include "platform/exceptions.h"
-#include "platform/format_settings.h"
 #include "tests/service/service_fixture.h"
 
 namespace servicetest {
