@@ -3,20 +3,21 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "platform/date_time_format.h"
-#include "platform/date_time_parse.h"
-
 namespace platform {
 namespace {
 
-// Expands the composite strftime conversions so the converter below only
-// meets the simple ones.
+// glibc flags and the E/O modifiers between "%" and the conversion.
+const char* const kFlags = "-_0^#EO";
+
+// Expands the composite strftime conversions so the readers below only meet
+// the simple ones; flags and modifiers of the others are kept.
 std::string ExpandComposites(const std::string& fmt, int depth = 0) {
   std::string out;
   for (size_t i = 0; i < fmt.size(); ++i) {
@@ -25,8 +26,7 @@ std::string ExpandComposites(const std::string& fmt, int depth = 0) {
       continue;
     }
     size_t j = i + 1;
-    // glibc flags and the E/O modifiers change nothing we represent.
-    while (j < fmt.size() && std::strchr("-_0^#EO", fmt[j])) ++j;
+    while (j < fmt.size() && std::strchr(kFlags, fmt[j])) ++j;
     if (j >= fmt.size()) break;
     switch (fmt[j]) {
       case 'D':
@@ -45,8 +45,7 @@ std::string ExpandComposites(const std::string& fmt, int depth = 0) {
         out += ExpandComposites("%I:%M:%S %p", depth + 1);
         break;
       default:
-        out += '%';
-        out += fmt[j];
+        out.append(fmt, i, j - i + 1);
         break;
     }
     i = j;
@@ -54,11 +53,37 @@ std::string ExpandComposites(const std::string& fmt, int depth = 0) {
   return out;
 }
 
-struct Converted {
-  std::string format;
-  std::string separator;            // first literal text after the first field
-  std::vector<std::string> fields;  // the tokens, in order
+// A strftime format cut into literal text and conversions.
+struct Piece {
+  char conversion = 0;  // 0: literal text
+  std::string flags;    // glibc flags and the E/O modifiers
+  std::string literal;
 };
+
+std::vector<Piece> PiecesOf(const std::string& raw) {
+  const std::string fmt = ExpandComposites(raw);
+  std::vector<Piece> pieces;
+  std::string literal;
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    if (fmt[i] != '%' || i + 1 >= fmt.size()) {
+      literal += fmt[i];
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < fmt.size() && std::strchr(kFlags, fmt[j])) ++j;
+    if (j >= fmt.size()) break;
+    if (fmt[j] == '%') {
+      literal += '%';
+    } else {
+      if (!literal.empty()) pieces.push_back({0, "", literal});
+      literal.clear();
+      pieces.push_back({fmt[j], fmt.substr(i + 1, j - i - 1), ""});
+    }
+    i = j;
+  }
+  if (!literal.empty()) pieces.push_back({0, "", literal});
+  return pieces;
+}
 
 // strftime conversion -> our format token; "" drops it.
 std::string TokenFor(char c) {
@@ -100,56 +125,96 @@ std::string TokenFor(char c) {
   }
 }
 
+// Letters inside literal text would read as format tokens: quote them.
+std::string QuotedLiteral(const std::string& literal) {
+  for (char ch : literal)
+    if (std::isalpha(static_cast<unsigned char>(ch))) return "\"" + literal + "\"";
+  return literal;
+}
+
+struct Converted {
+  std::string format;
+  std::string separator;  // the first literal text between two fields
+};
+
+// A strftime format as one of our formats, names and text included (for the
+// long and short time).
 Converted ConvertStrftime(const std::string& raw) {
-  const std::string fmt = ExpandComposites(raw);
   Converted result;
   bool seenField = false;
-  bool separatorDone = false;
-  std::string literal;
-  auto flushLiteral = [&]() {
-    if (literal.empty()) return;
-    if (seenField && !separatorDone) {
-      result.separator = literal;
-      separatorDone = true;
-    }
-    // Letters inside a literal would read as format tokens: quote them.
-    bool hasLetter = false;
-    for (char ch : literal)
-      if (std::isalpha(static_cast<unsigned char>(ch))) hasLetter = true;
-    result.format += hasLetter ? "\"" + literal + "\"" : literal;
-    literal.clear();
-  };
-  for (size_t i = 0; i < fmt.size(); ++i) {
-    if (fmt[i] != '%' || i + 1 >= fmt.size()) {
-      literal += fmt[i];
-      continue;
-    }
-    size_t j = i + 1;
-    while (j < fmt.size() && std::strchr("-_0^#EO", fmt[j])) ++j;
-    if (j >= fmt.size()) break;
-    if (fmt[j] == '%') {
-      literal += '%';
-    } else {
-      std::string token = TokenFor(fmt[j]);
-      if (!token.empty()) {
-        // A separator only counts between two fields, not after the last.
-        if (seenField)
-          flushLiteral();
-        else {
-          result.format += literal;
-          literal.clear();
-        }
-        result.format += token;
-        result.fields.push_back(token);
-        seenField = true;
-      }
-    }
-    i = j;
+  std::string pending;
+  for (const Piece& piece : PiecesOf(raw)) {
+    const std::string token = piece.conversion ? TokenFor(piece.conversion) : "";
+    if (!piece.conversion) pending += piece.literal;
+    if (token.empty()) continue;
+    if (seenField && result.separator.empty()) result.separator = pending;
+    result.format += QuotedLiteral(pending) + token;
+    pending.clear();
+    seenField = true;
   }
-  // Trailing literal text is kept but never taken as the separator.
-  separatorDone = true;
-  flushLiteral();
+  result.format += QuotedLiteral(pending);  // trailing text is never the separator
   return result;
+}
+
+// Literal text between two fields that may stand as the one separator
+// character: blanks aside, a single character that the date or time reader
+// matches and the formatter prints as it is, the same in every code set.
+std::string OneSeparator(const std::string& literal, const char* allowed) {
+  const size_t first = literal.find_first_not_of(' ');
+  if (first == std::string::npos || literal.find_last_not_of(' ') != first) return "";
+  return std::strchr(allowed, literal[first]) ? literal.substr(first, 1) : "";
+}
+
+// The numeric token of a day, month or year conversion; "" for others.
+std::string NumericToken(const Piece& p, bool century) {
+  const bool unpadded = p.flags.find_first_of("-_") != std::string::npos;
+  switch (p.conversion) {
+    case 'd':
+      return unpadded ? "d" : "dd";
+    case 'e':
+      return "d";
+    case 'm':
+      return unpadded ? "M" : "MM";
+    case 'b':
+    case 'B':
+    case 'h':
+      return "MM";
+    case 'y':  // an era's year is no two-digit year of ours
+      return century || p.flags.find('E') != std::string::npos ? "yyyy" : "yy";
+    case 'Y':
+      return "yyyy";
+    default:
+      return "";
+  }
+}
+
+// The numeric short date format in the order of day, month and year in
+// D_FMT: names of months become numbers, names of days and other text go,
+// and the locale's separator stays where it is one of "/", "." or "-"
+// ("/" otherwise). Without all three fields, the C locale's form.
+void SetNumericShortDate(const std::string& dateFormat, TFormatSettings& fs) {
+  const std::vector<Piece> pieces = PiecesOf(dateFormat);
+  bool century = false;  // "%C%y" is a four-digit year
+  for (const Piece& p : pieces) century = century || p.conversion == 'C';
+  std::vector<std::string> tokens;
+  std::string separator, between;
+  for (const Piece& p : pieces) {
+    const std::string token = NumericToken(p, century);
+    between += p.literal;
+    if (token.empty() || std::any_of(tokens.begin(), tokens.end(),
+                                     [&](const std::string& t) { return t[0] == token[0]; }))
+      continue;
+    if (!tokens.empty() && separator.empty()) separator = OneSeparator(between, "/.-");
+    between.clear();
+    tokens.push_back(token);
+  }
+  if (tokens.size() != 3) {
+    tokens = {"MM", "dd", "yy"};
+    separator = "/";
+  }
+  if (separator.empty()) separator = "/";
+  fs.ShortDateFormat = tokens[0] + separator + tokens[1] + separator + tokens[2];
+  fs.DateSeparator = separator;
 }
 
 void FillNamesFromLocale(TFormatSettings& fs) {
@@ -174,22 +239,19 @@ void FillNamesFromLocale(TFormatSettings& fs) {
   }
 }
 
-bool AllNumeric(const std::vector<std::string>& fields) {
-  if (fields.size() != 3) return false;
-  for (const std::string& f : fields)
-    if (f != "d" && f != "dd" && f != "MM" && f != "yy" && f != "yyyy") return false;
-  return true;
-}
-
-// Whether a date written with the settings' short date format is read back
-// by the date reader (day, month and the year's last two digits).
-bool DateReadsBack(const TFormatSettings& fs) {
-  const TDateTime sample = EncodeDate(2033, 11, 28);
-  TDateTime read;
-  if (!TryStrToDate(DateToStr(sample, fs), read, fs)) return false;
-  int y, m, d;
-  DecodeDate(read, y, m, d);
-  return d == 28 && m == 11 && y % 100 == 33;
+// The text between the hour and the minute in T_FMT when it is one ":" or
+// "."; ":" otherwise.
+std::string TimeSeparatorOf(const std::string& timeFormat) {
+  const std::vector<Piece> pieces = PiecesOf(timeFormat);
+  for (size_t k = 0; k + 2 < pieces.size(); ++k) {
+    if (!std::strchr("HIkl", pieces[k].conversion) || pieces[k].conversion == 0) continue;
+    if (pieces[k + 1].conversion == 0 && pieces[k + 2].conversion == 'M') {
+      const std::string separator = OneSeparator(pieces[k + 1].literal, ":.");
+      if (!separator.empty()) return separator;
+    }
+    break;
+  }
+  return ":";
 }
 
 }  // namespace
@@ -207,18 +269,7 @@ void EnsureProcessLocale() {
 TFormatSettings FormatSettingsFromLangInfo(const std::string& dateFormat,
                                            const std::string& timeFormat) {
   TFormatSettings fs;
-  const Converted date = ConvertStrftime(dateFormat);
-  if (!date.format.empty()) fs.ShortDateFormat = date.format;
-  fs.DateSeparator = date.separator.empty() ? "/" : date.separator;
-  if (!DateReadsBack(fs) && AllNumeric(date.fields)) {
-    // A different text after each field ("%Y年%m月%d日") cannot be read with
-    // one date separator, and a date the editor stores must read back: keep
-    // the locale's field order with "/" between the fields.
-    fs.ShortDateFormat.clear();
-    for (const std::string& field : date.fields)
-      fs.ShortDateFormat += (fs.ShortDateFormat.empty() ? "" : "/") + field;
-    fs.DateSeparator = "/";
-  }
+  SetNumericShortDate(dateFormat, fs);
   const Converted time = ConvertStrftime(timeFormat);
   if (!time.format.empty()) {
     fs.LongTimeFormat = time.format;
@@ -229,7 +280,7 @@ TFormatSettings FormatSettingsFromLangInfo(const std::string& dateFormat,
     if (at != std::string::npos) shortTime.erase(at, seconds.size());
     fs.ShortTimeFormat = shortTime;
   }
-  fs.TimeSeparator = time.separator.empty() ? ":" : time.separator;
+  fs.TimeSeparator = TimeSeparatorOf(timeFormat);
   return fs;
 }
 

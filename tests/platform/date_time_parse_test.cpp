@@ -56,6 +56,29 @@ TEST_F(DateParsing, DatesFollowTheShortDateOrder) {
   }
 }
 
+// Every order of year, month and day a record can hold, with and without
+// the year (day and month alone keep their order).
+TEST_F(DateParsing, EveryFieldOrderIsHonoured) {
+  struct Case {
+    const char* shortDate;
+    const char* full;    // 2027-03-24
+    const char* noYear;  // 24 March of this year
+  } cases[] = {
+      {"dd.MM.yyyy", "24.03.2027", "24.03"}, {"MM.dd.yyyy", "03.24.2027", "03.24"},
+      {"yyyy.MM.dd", "2027.03.24", "03.24"}, {"yyyy.dd.MM", "2027.24.03", "24.03"},
+      {"dd.yyyy.MM", "24.2027.03", "24.03"}, {"MM.yyyy.dd", "03.2027.24", "03.24"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shortDate);
+    TFormatSettings fs;
+    fs.ShortDateFormat = c.shortDate;
+    fs.DateSeparator = ".";
+    EXPECT_EQ(DateToStr(EncodeDate(2027, 3, 24), fs), c.full);
+    EXPECT_EQ(StrToDate(c.full, fs), EncodeDate(2027, 3, 24));
+    EXPECT_EQ(StrToDate(c.noYear, fs), EncodeDate(2024, 3, 24));
+  }
+}
+
 TEST_F(DateParsing, CenturyWindowZeroMeansThisCentury) {
   TFormatSettings fs = MonthFirst();
   fs.TwoDigitYearCenturyWindow = 0;
