@@ -244,7 +244,8 @@ void FillNamesFromLocale(TFormatSettings& fs) {
 std::string TimeSeparatorOf(const std::string& timeFormat) {
   const std::vector<Piece> pieces = PiecesOf(timeFormat);
   for (size_t k = 0; k + 2 < pieces.size(); ++k) {
-    if (!std::strchr("HIkl", pieces[k].conversion) || pieces[k].conversion == 0) continue;
+    const char hour = pieces[k].conversion;
+    if (hour == 0 || !std::strchr("HIkl", hour)) continue;
     if (pieces[k + 1].conversion == 0 && pieces[k + 2].conversion == 'M') {
       const std::string separator = OneSeparator(pieces[k + 1].literal, ":.");
       if (!separator.empty()) return separator;
