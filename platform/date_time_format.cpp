@@ -1,9 +1,10 @@
 #include "platform/date_time_format.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cmath>
-
-#include "platform/strings.h"
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -30,8 +31,10 @@ void AppendNumber(std::string& out, int value, int digits) {
   out += s;
 }
 
+// The format's own tokens are ASCII; compared in place, since this runs for
+// every log line.
 bool StartsWithNoCase(const std::string& s, size_t pos, const char* what) {
-  return pos <= s.size() && StartsText(what, s.substr(pos));
+  return pos <= s.size() && strncasecmp(s.c_str() + pos, what, std::strlen(what)) == 0;
 }
 
 // True when the format holds an AM/PM token outside quotes, which switches
