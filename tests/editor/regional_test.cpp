@@ -19,6 +19,10 @@
 
 using editortest::FormFixture;
 
+// glibc keeps the locale data it loads for the life of the process, and with
+// it the search path it built from LOCPATH: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace {
 
 const char* const kSources = "/usr/share/i18n/locales/";
