@@ -7,8 +7,8 @@
 #include "editor/flag_scope.h"
 #include "editor/main_form.h"
 #include "editor/period_choice.h"
+#include "platform/date_time_format.h"
 #include "platform/exceptions.h"
-#include "platform/format_settings.h"
 #include "platform/string_list.h"
 
 namespace editor {

@@ -3,6 +3,7 @@
 #include "logging/formater_default.h"
 #include "logging/log_helpers.h"
 #include "platform/clock.h"
+#include "platform/date_time_format.h"
 #include "platform/exceptions.h"
 #include "platform/file_append.h"
 #include "platform/files.h"

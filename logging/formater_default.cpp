@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "logging/log_helpers.h"
+#include "platform/date_time_format.h"
 
 namespace nxLogging {
 namespace {

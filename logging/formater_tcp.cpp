@@ -1,6 +1,9 @@
 #include "logging/formater_tcp.h"
 
+#include "platform/date_time_format.h"
+#include "platform/date_time_parse.h"
 #include "platform/exceptions.h"
+#include "platform/int_text.h"
 #include "platform/strings.h"
 
 namespace nxLogging {

@@ -1,6 +1,8 @@
 #include "logging/log_helpers.h"
 
 #include "platform/base64.h"
+#include "platform/date_time_parse.h"
+#include "platform/int_text.h"
 #include "platform/strings.h"
 #include "platform/system_info.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/format_settings.h"
+#include "platform/locale_formats.h"
 #include "platform/strings.h"
 
 namespace platform {

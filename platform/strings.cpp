@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "platform/format_settings.h"
+#include "platform/locale_formats.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/escape_text.h"
-#include "platform/format_settings.h"
+#include "platform/int_text.h"
 #include "platform/safe_path.h"
 #include "service/extension_match.h"
 #include "service/purgeway_service.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/format_settings.h"
+#include "platform/locale_formats.h"
 #include "platform/process_limits.h"
 #include "platform/service_app.h"
 #include "service/purgeway_service.h"

@@ -1,6 +1,6 @@
 // The run tick and the schedule decision.
 #include "platform/clock.h"
-#include "platform/format_settings.h"
+#include "platform/date_time_parse.h"
 #include "service/purgeway_service.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "editor/error_handler.h"
 #include "editor/main_form.h"
 #include "platform/fake_clock.h"
-#include "platform/format_settings.h"
 #include "platform/ini_file.h"
+#include "platform/locale_formats.h"
 #include "tests/support/temp_dir.h"
 
 namespace editortest {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "logging/nxLogging.h"
+#include "platform/date_time_format.h"
 #include "platform/fake_clock.h"
 #include "platform/system_info.h"
 #include "support/temp_dir.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "logging/nxLogging.h"
+#include "platform/date_time_format.h"
 
 using namespace nxLogging;
 

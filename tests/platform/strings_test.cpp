@@ -5,7 +5,7 @@
 #include <cwctype>
 
 #include "platform/exceptions.h"
-#include "platform/format_settings.h"
+#include "platform/locale_formats.h"
 #include "platform/string_list.h"
 
 using namespace platform;

@@ -17,7 +17,7 @@
 
 #include "platform/datetime.h"
 #include "platform/fake_clock.h"
-#include "platform/format_settings.h"
+#include "platform/locale_formats.h"
 #include "service/purgeway_service.h"
 #include "tests/support/temp_dir.h"
 

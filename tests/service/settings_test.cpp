@@ -9,8 +9,8 @@
 #include <functional>
 #include <iostream>
 
+#include "platform/date_time_format.h"
 #include "platform/exceptions.h"
-#include "platform/format_settings.h"
 #include "tests/service/service_fixture.h"
 
 namespace servicetest {

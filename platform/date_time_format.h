@@ -1,0 +1,26 @@
+#pragma once
+// Dates and times as text under a regional settings record. Pure functions
+// of their arguments, safe from any thread; the overloads without a record
+// use the process-wide one (FormatSettings(), platform/locale_formats.h).
+#include <string>
+
+#include "platform/datetime.h"
+#include "platform/format_settings.h"
+#include "platform/locale_formats.h"
+
+namespace platform {
+
+// Delphi-style format strings: yyyy yy m mm mmm mmmm (month, or minutes right
+// after h/hh) d dd ddd dddd h hh n nn s ss z zzz AM/PM "/" (date separator)
+// ":" (time separator), quoted text; the empty format is the general form:
+// short date, then a blank and the long time unless the time is 00:00:00.000.
+// A value outside years 1..9999 prints zeros.
+std::string FormatDateTime(const std::string& format, TDateTime value,
+                           const TFormatSettings& settings);
+std::string FormatDateTime(const std::string& format, TDateTime value);
+
+// The short date format ("ddddd").
+std::string DateToStr(TDateTime value, const TFormatSettings& settings);
+std::string DateToStr(TDateTime value);
+
+}  // namespace platform
