@@ -1,8 +1,11 @@
 #pragma once
 // TNxLogAppenderFile: writes each message as one line (UTF-8, CR LF, no
 // byte-order mark) at the end of a log file named by one of three
-// strategies. Every write opens, appends under an advisory lock and closes,
-// so lines of several processes never mix. A failed attempt is repeated
+// strategies. Every write opens, appends under a lock and closes, so lines of
+// several processes never mix (platform::AppendToFileLocked: no link is
+// followed, only a regular file of the process's own user with one link is
+// written, new files are 0600, a torn last line is cut off and a failed
+// write leaves no bytes). A failed or refused attempt is repeated
 // RetryCount times, 50 ms apart (through platform::Sleep), then the message
 // is given up silently. A missing log directory is created again within the
 // attempt, before the line is written.
