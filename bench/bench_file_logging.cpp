@@ -9,6 +9,7 @@
 // the medians of the runs are printed last)
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,7 +62,10 @@ double LoggerRun(const std::string& dir, int lines, int threads) {
   return Seconds(start);
 }
 
-double BareRun(const std::string& dir, int lines) {
+// aChecked: also the one fstat the file rules need on every opened log file
+// (regular, owner, one link; the size for the repair), which the logger
+// cannot do without.
+double BareRun(const std::string& dir, int lines, bool aChecked) {
   nxLogging::TNxLogFormaterDefault formater;
   std::vector<std::string> prepared;
   prepared.reserve(lines);
@@ -75,7 +79,8 @@ double BareRun(const std::string& dir, int lines) {
   const auto start = Clock::now();
   for (const std::string& line : prepared) {
     int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 || !LockForWrite(fd) ||
+    struct stat st {};
+    if (fd < 0 || !LockForWrite(fd) || (aChecked && fstat(fd, &st) != 0) ||
         write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
       std::perror("bare write");
       std::exit(1);
@@ -97,23 +102,34 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const std::string dir = MakeTempDir();
 
-  std::vector<double> ratios, threadRatios;
+  std::vector<double> ratios, checkedRatios, threadRatios;
   for (int r = 0; r < runs; ++r) {
     const std::string run = dir + std::to_string(r);
+    // The bare loop before and after the logger: the better of the two, so
+    // that neither gains from running second (a warmer cache, a file system
+    // done with the previous phase's writes).
+    const double bareBefore = BareRun(run + "bare1/", lines, false);
     const double logger1 = LoggerRun(run + "logger1/", lines, 1);
-    const double bare = BareRun(run + "bare/", lines);
+    const double bare = std::min(bareBefore, BareRun(run + "bare2/", lines, false));
+    const double checked = BareRun(run + "checked/", lines, true);
     const double logger4 = LoggerRun(run + "logger4/", lines, 4);
-    std::printf("run %d: logger 1 thread %.3f s (%.0f lines/s), bare %.3f s, 4 threads %.3f s\n",
-                r + 1, logger1, lines / logger1, bare, logger4);
+    std::printf(
+        "run %d: logger 1 thread %.3f s (%.0f lines/s), bare %.3f s (%.3f before), 4 threads "
+        "%.3f s\n",
+        r + 1, logger1, lines / logger1, bare, bareBefore, logger4);
     ratios.push_back(logger1 / bare);
+    checkedRatios.push_back(logger1 / checked);
     threadRatios.push_back(logger4 / logger1);
     std::error_code ec;
     std::filesystem::remove_all(run + "logger1", ec);
-    std::filesystem::remove_all(run + "bare", ec);
+    std::filesystem::remove_all(run + "bare1", ec);
+    std::filesystem::remove_all(run + "bare2", ec);
+    std::filesystem::remove_all(run + "checked", ec);
     std::filesystem::remove_all(run + "logger4", ec);
   }
   std::printf("lines:                               %d\n", lines);
   std::printf("logger / bare, one thread (median):  %.2f  (goal <= 1.30)\n", Median(ratios));
+  std::printf("logger / bare with fstat (median):    %.2f\n", Median(checkedRatios));
   std::printf("4 threads / 1 thread, time (median): %.2f  (goal <= 1.00)\n", Median(threadRatios));
 
   std::error_code ec;

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "logging/appender.h"
-#include "logging/formater.h"
+#include "logging/formater_default.h"
 #include "platform/datetime.h"
 #include "platform/format_settings.h"
 
@@ -69,18 +69,21 @@ class TNxLogAppenderFile : public TNxLogAppender {
   void writeWithRetries(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
   bool tryWrite(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
   bool ensureDirectory() const;
-  std::string fileName(const std::string& aSuffix) const;
-  std::string dateText(platform::TDateTime aValue);
+  // aName := <dir><base>_<aSuffix>[yyyy.MM.dd of *aDate].nxlog, reusing its
+  // buffer.
+  void makeFileName(std::string& aName, const char* aSuffix,
+                    const platform::TDateTime* aDate) const;
 
-  std::unique_ptr<TNxLogFormater> fFormater;
+  std::unique_ptr<TNxLogFormaterDefault> fFormater;
   platform::TFormatSettings fFormatSettings;
   std::string fDirectory;
   std::string fFilenameBase;
   int32_t fRetryCount = 10;
   TNxLogAppenderFileStrategy fStrategy = NXLFS_NEWFILES;
   platform::TDateTime fLastDate = 0;
-  platform::TDateTime fDateTextDay = -1;  // the day fDateText was made for
-  std::string fDateText;
+  // Buffers of the current attempt, kept so that a line costs no allocation.
+  std::string fName;
+  std::string fLine;
 };
 
 }  // namespace nxLogging

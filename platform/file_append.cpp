@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -56,10 +57,33 @@ off_t EndOfLastLine(int fd, off_t aSize) {
   return 0;
 }
 
+// Where the last append of this process ended with CR LF, written and read
+// only under the file's lock: a file still that size ends there, and its
+// last two bytes need not be read again.
+struct LastEnd {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+};
+std::mutex gLastEndMutex;
+LastEnd gLastEnd;
+
+bool EndsWhereWeLeftIt(const struct stat& st) {
+  std::lock_guard<std::mutex> lock(gLastEndMutex);
+  return gLastEnd.size == st.st_size && gLastEnd.ino == st.st_ino && gLastEnd.dev == st.st_dev;
+}
+
+void RememberEnd(const LastEnd& aEnd) {
+  std::lock_guard<std::mutex> lock(gLastEndMutex);
+  gLastEnd = aEnd;
+}
+
 // Cuts off a last line without its CR LF. Returns the size afterwards, or -1.
-off_t CutUnendedLine(int fd, off_t aSize) {
+off_t CutUnendedLine(int fd, const struct stat& st) {
+  const off_t aSize = st.st_size;
   char tail[2];
   if (aSize == 0) return 0;
+  if (EndsWhereWeLeftIt(st)) return aSize;
   if (aSize >= 2 && pread(fd, tail, 2, aSize - 2) == 2 && tail[0] == '\r' && tail[1] == '\n')
     return aSize;
   const off_t end = EndOfLastLine(fd, aSize);
@@ -102,6 +126,10 @@ bool AppendToFileLocked(const std::string& aFileName, const std::string& aBytes,
     int fd;
     ~Closer() { close(fd); }  // closing also drops the lock
   } closer{fd};
+  // Locked first, then checked: one fstat gives both the checks and the
+  // size, which no other writer can change while the lock is held. A file
+  // that is refused was only locked, never changed.
+  if (!LockForWrite(fd)) return FailErrno(aError, "lock", aFileName, errno);
   struct stat st {};
   if (fstat(fd, &st) != 0) return FailErrno(aError, "stat", aFileName, errno);
   const std::string refusal = RefusalOf(st);
@@ -109,13 +137,12 @@ bool AppendToFileLocked(const std::string& aFileName, const std::string& aBytes,
   // A file of ours that others may open could be locked by them.
   if ((st.st_mode & 077) != 0 && fchmod(fd, st.st_mode & 0700) != 0)
     return FailErrno(aError, "chmod", aFileName, errno);
-  if (!LockForWrite(fd)) return FailErrno(aError, "lock", aFileName, errno);
-  // The size may have changed between the open and the lock.
-  if (fstat(fd, &st) != 0) return FailErrno(aError, "stat", aFileName, errno);
-  const off_t size = CutUnendedLine(fd, st.st_size);
+  const off_t size = CutUnendedLine(fd, st);
   if (size < 0) return FailErrno(aError, "repair", aFileName, errno);
   if (const int err = WriteWhole(fd, aBytes, size); err != 0)
     return FailErrno(aError, "write", aFileName, err);
+  if (aBytes.size() >= 2 && aBytes.compare(aBytes.size() - 2, 2, "\r\n") == 0)
+    RememberEnd({st.st_dev, st.st_ino, size + static_cast<off_t>(aBytes.size())});
   return true;
 }
 
