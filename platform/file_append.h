@@ -11,19 +11,22 @@ namespace platform {
 // as one locked write:
 // - open(O_RDWR|O_APPEND|O_CREAT|O_NOFOLLOW|O_NONBLOCK); a new file gets
 //   mode 0600, so no other user can open it, let alone lock it;
-// - the opened descriptor must be a regular file owned by the effective
-//   user with one link, else the append is refused (a link planted under the
-//   name never redirects it); group and other bits of an older file of ours
-//   are cleared;
-// - an open-file-description write lock (fcntl F_OFD_SETLK, F_WRLCK, not
-//   waiting) held for the write: it needs a writable descriptor, and since
-//   it is not flock a reader's flock does not block it. Writers that follow
-//   this protocol, in this process or another, never interleave;
-// - under the lock, a last line left without its CR LF (a writer killed in
-//   mid-write) is cut off first, and a failed write is undone by truncating
-//   back to the size before it, so the file only ever holds whole lines.
-// Returns false when the open, a check, the lock (held elsewhere), the
+// - an open-file-description write lock on the whole file (fcntl
+//   F_OFD_SETLK, F_WRLCK, not waiting) held for the write: it needs a
+//   writable descriptor, and a reader's flock does not conflict with it.
+//   Writers that follow this protocol, in this process or another, never
+//   interleave;
+// - the locked descriptor must be a regular file owned by the effective
+//   user with one link, else the append is refused and the file left as it
+//   was (a link planted under the name never redirects it); group and other
+//   bits of an older file of ours are cleared;
+// - still under the lock, a last line left without its CR LF (a writer
+//   killed in mid-write) is cut off first, and a failed write is undone by
+//   truncating back to the size before it, so the file only ever holds
+//   whole lines.
+// Returns false when the open, the lock (held elsewhere), a check, the
 // repair or the write fails; aError then holds the path and the reason.
+// Threads: any thread, any number at once.
 bool AppendToFileLocked(const std::string& aFileName, const std::string& aBytes,
                         std::string* aError = nullptr);
 
