@@ -2,6 +2,7 @@
 
 #include "logging/formater_default.h"
 #include "logging/log_helpers.h"
+#include "logging/timestamp_text.h"
 #include "platform/clock.h"
 #include "platform/date_time_format.h"
 #include "platform/exceptions.h"
@@ -29,10 +30,16 @@ TNxLogAppenderFile::~TNxLogAppenderFile() = default;
 
 void TNxLogAppenderFile::append(const TNxLoggerMessage& aEvent) {
   switch (fStrategy) {
-    case NXLFS_SINGLEFILE: appendSingleFile(aEvent); break;
-    case NXLFS_RENAME: appendRename(aEvent); break;
+    case NXLFS_SINGLEFILE:
+      appendSingleFile(aEvent);
+      break;
+    case NXLFS_RENAME:
+      appendRename(aEvent);
+      break;
     case NXLFS_NEWFILES:
-    default: appendNewFiles(aEvent); break;
+    default:
+      appendNewFiles(aEvent);
+      break;
   }
 }
 
@@ -74,24 +81,36 @@ bool TNxLogAppenderFile::tryWrite(const TNxLoggerMessage& aEvent,
     // system call per line. Otherwise it is tested and created up front.
     const bool folderIsParent = !fDirectory.empty() && fDirectory.back() == '/';
     if (!folderIsParent && !ensureDirectory()) return false;
-    std::string name;
     switch (aStrategy) {
-      case NXLFS_SINGLEFILE: name = fileName("_all.nxlog"); break;
-      case NXLFS_RENAME: name = fileName("_current.nxlog"); break;
+      case NXLFS_SINGLEFILE:
+        makeFileName(fName, "all", nullptr);
+        break;
+      case NXLFS_RENAME:
+        makeFileName(fName, "current", nullptr);
+        break;
       case NXLFS_NEWFILES:
-      default: name = fileName("_" + dateText(NowUTC()) + ".nxlog"); break;
+      default: {
+        const platform::TDateTime now = NowUTC();
+        makeFileName(fName, "", &now);
+        break;
+      }
     }
-    if (aStrategy == NXLFS_RENAME && isNextDay() && platform::FileExists(name)) {
-      const std::string dated = fileName("_from_" + dateText(NowUTC()) + ".nxlog");
-      if (!platform::MoveFileNoReplace(name, dated))
-        throw platform::EInOutError("could not rename logfile \"" + name + "\" to \"" + dated +
+    if (aStrategy == NXLFS_RENAME && isNextDay() && platform::FileExists(fName)) {
+      std::string dated;
+      const platform::TDateTime now = NowUTC();
+      makeFileName(dated, "from_", &now);
+      if (!platform::MoveFileNoReplace(fName, dated))
+        throw platform::EInOutError("could not rename logfile \"" + fName + "\" to \"" + dated +
                                     "\".");
     }
-    const std::string line = fFormater->formatMessage(aEvent) + "\r\n";
-    if (platform::AppendToFileLocked(name, line)) return true;
+    // One buffer for every line: no allocation once it has grown.
+    fLine.clear();
+    fFormater->appendMessage(fLine, aEvent);
+    fLine += "\r\n";
+    if (platform::AppendToFileLocked(fName, fLine)) return true;
     if (!folderIsParent || platform::DirectoryExists(fDirectory) || !ensureDirectory())
       return false;
-    return platform::AppendToFileLocked(name, line);
+    return platform::AppendToFileLocked(fName, fLine);
   } catch (const std::exception&) {
     // A failed attempt is retried or given up; it never reaches the logger.
     return false;
@@ -102,18 +121,14 @@ bool TNxLogAppenderFile::ensureDirectory() const {
   return platform::DirectoryExists(fDirectory) || platform::ForceDirectories(fDirectory);
 }
 
-std::string TNxLogAppenderFile::fileName(const std::string& aSuffix) const {
-  return fDirectory + fFilenameBase + aSuffix;
-}
-
-std::string TNxLogAppenderFile::dateText(platform::TDateTime aValue) {
-  // Every line of a day asks for the same date text.
-  const platform::TDateTime day = platform::DateOf(aValue);
-  if (fDateTextDay != day || fDateText.empty()) {
-    fDateText = platform::FormatDateTime(fFormatSettings.ShortDateFormat, day, fFormatSettings);
-    fDateTextDay = day;
-  }
-  return fDateText;
+void TNxLogAppenderFile::makeFileName(std::string& aName, const char* aSuffix,
+                                      const platform::TDateTime* aDate) const {
+  aName.assign(fDirectory);
+  aName += fFilenameBase;
+  aName += '_';
+  aName += aSuffix;
+  if (aDate) AppendDateText(aName, *aDate);
+  aName += ".nxlog";
 }
 
 }  // namespace nxLogging

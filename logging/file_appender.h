@@ -1,8 +1,11 @@
 #pragma once
 // TNxLogAppenderFile: writes each message as one line (UTF-8, CR LF, no
 // byte-order mark) at the end of a log file named by one of three
-// strategies. Every write opens, appends under an advisory lock and closes,
-// so lines of several processes never mix. A failed attempt is repeated
+// strategies. Every write opens, appends under a lock and closes, so lines of
+// several processes never mix (platform::AppendToFileLocked: no link is
+// followed, only a regular file of the process's own user with one link is
+// written, new files are 0600, a torn last line is cut off and a failed
+// write leaves no bytes). A failed or refused attempt is repeated
 // RetryCount times, 50 ms apart (through platform::Sleep), then the message
 // is given up silently. A missing log directory is created again within the
 // attempt, before the line is written.
@@ -15,7 +18,7 @@
 #include <string>
 
 #include "logging/appender.h"
-#include "logging/formater.h"
+#include "logging/formater_default.h"
 #include "platform/datetime.h"
 #include "platform/format_settings.h"
 
@@ -66,18 +69,21 @@ class TNxLogAppenderFile : public TNxLogAppender {
   void writeWithRetries(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
   bool tryWrite(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
   bool ensureDirectory() const;
-  std::string fileName(const std::string& aSuffix) const;
-  std::string dateText(platform::TDateTime aValue);
+  // aName := <dir><base>_<aSuffix>[yyyy.MM.dd of *aDate].nxlog, reusing its
+  // buffer.
+  void makeFileName(std::string& aName, const char* aSuffix,
+                    const platform::TDateTime* aDate) const;
 
-  std::unique_ptr<TNxLogFormater> fFormater;
+  std::unique_ptr<TNxLogFormaterDefault> fFormater;
   platform::TFormatSettings fFormatSettings;
   std::string fDirectory;
   std::string fFilenameBase;
   int32_t fRetryCount = 10;
   TNxLogAppenderFileStrategy fStrategy = NXLFS_NEWFILES;
   platform::TDateTime fLastDate = 0;
-  platform::TDateTime fDateTextDay = -1;  // the day fDateText was made for
-  std::string fDateText;
+  // Buffers of the current attempt, kept so that a line costs no allocation.
+  std::string fName;
+  std::string fLine;
 };
 
 }  // namespace nxLogging

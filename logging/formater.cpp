@@ -3,15 +3,10 @@
 #include <array>
 #include <utility>
 
+#include "platform/strings.h"
+
 namespace nxLogging {
 namespace {
-
-// Only ASCII letters change case; other bytes (UTF-8 included) stay as they are.
-std::string AsciiLower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 const std::array<const char*, 11> kCategoryNames = {
     "none",    "options",  "running",   "calculating", "fastrunning", "startup",
@@ -25,7 +20,7 @@ TNxLoggerLevel TNxLogFormater::convertToLevel(const std::string& aString) {
       {"info", NXLL_INFO},   {"warn", NXLL_WARN},       {"warning", NXLL_WARN},
       {"error", NXLL_ERROR}, {"exception", NXLL_ERROR}, {"fatal", NXLL_FATAL},
       {"critical", NXLL_FATAL}};
-  const std::string text = AsciiLower(aString);
+  const std::string text = platform::LowerCase(aString);
   for (const auto& [name, level] : kNames)
     if (text == name) return level;
   return NXLL_FATAL;
@@ -44,7 +39,7 @@ std::string TNxLogFormater::convertLevelToString(TNxLoggerLevel aLevel, bool isE
 }
 
 TNxLoggerCategory TNxLogFormater::convertToCategory(const std::string& aString) {
-  const std::string text = AsciiLower(aString);
+  const std::string text = platform::LowerCase(aString);
   for (size_t i = 1; i < kCategoryNames.size(); ++i)
     if (text == kCategoryNames[i]) return static_cast<TNxLoggerCategory>(i);
   return NXLCAT_NONE;

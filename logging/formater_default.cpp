@@ -3,15 +3,17 @@
 #include <vector>
 
 #include "logging/log_helpers.h"
-#include "platform/date_time_format.h"
+#include "logging/timestamp_text.h"
 
 namespace nxLogging {
 namespace {
 
-std::string Escape(std::string s) {
-  for (char& c : s)
-    if (c == '|') c = '-';
-  return s;
+// Appends aField with every "|" written as "-".
+void AppendEscaped(std::string& aLine, const std::string& aField) {
+  const size_t from = aLine.size();
+  aLine += aField;
+  for (size_t i = from; i < aLine.size(); ++i)
+    if (aLine[i] == '|') aLine[i] = '-';
 }
 
 // Splits at every separator; a separator at the very end gives no empty
@@ -56,31 +58,45 @@ std::unique_ptr<TNxLoggerMessage> TNxLogFormaterDefault::parseMessageBase64(
 }
 
 std::string TNxLogFormaterDefault::format(const TNxLoggerMessage& aMessage, bool aBase64) const {
-  auto text = [aBase64](const std::string& s) { return aBase64 ? encodeBase64(s) : Escape(s); };
   std::string line;
   line.reserve(128 + aMessage.getMessage().size());
-  line += text(aMessage.getApplicationId());
+  appendLine(line, aMessage, aBase64);
+  return line;
+}
+
+void TNxLogFormaterDefault::appendMessage(std::string& aLine, const TNxLoggerMessage& aMessage) {
+  appendLine(aLine, aMessage, false);
+}
+
+void TNxLogFormaterDefault::appendLine(std::string& line, const TNxLoggerMessage& aMessage,
+                                       bool aBase64) {
+  auto text = [&line, aBase64](const std::string& s) {
+    if (aBase64)
+      line += encodeBase64(s);
+    else
+      AppendEscaped(line, s);
+  };
+  text(aMessage.getApplicationId());
   line += '|';
-  line += platform::FormatDateTime("", aMessage.getTimestamp(), fFormatSettings);
+  AppendTimestampText(line, aMessage.getTimestamp());
   line += '|';
   line += convertLevelToString(aMessage.getLevel(), aMessage.getException() != nullptr);
   if (!aMessage.getModule().empty()) {
     line += '.';
-    line += text(aMessage.getModule());
+    text(aMessage.getModule());
   }
   line += '|';
-  line += text(aMessage.getMessage());
+  text(aMessage.getMessage());
   line += '|';
-  line += text(aMessage.getInstanceId());
+  text(aMessage.getInstanceId());
   line += '|';
-  line += text(aMessage.getLogUser());
+  text(aMessage.getLogUser());
   line += '|';
-  line += text(aMessage.getCategory());
+  text(aMessage.getCategory());
   line += '|';
-  line += Escape(aMessage.getLanguage());
+  AppendEscaped(line, aMessage.getLanguage());
   line += '|';
-  line += Escape(aMessage.getThreadId());
-  return line;
+  AppendEscaped(line, aMessage.getThreadId());
 }
 
 std::unique_ptr<TNxLoggerMessage> TNxLogFormaterDefault::parse(const std::string& aMessageText,
@@ -108,9 +124,9 @@ std::unique_ptr<TNxLoggerMessage> TNxLogFormaterDefault::parse(const std::string
   auto field = [&fields](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
   auto text = [aBase64](const std::string& s) { return aBase64 ? decodeBase64(s) : s; };
 
-  auto message = std::make_unique<TNxLoggerMessage>(
-      text(fields[0]), text(field(4)), text(field(5)), level, module, text(fields[3]),
-      text(field(6)), field(7), field(8), nullptr);
+  auto message = std::make_unique<TNxLoggerMessage>(text(fields[0]), text(field(4)), text(field(5)),
+                                                    level, module, text(fields[3]), text(field(6)),
+                                                    field(7), field(8), nullptr);
   message->setTimestamp(timestamp);
   return message;
 }

@@ -22,7 +22,12 @@ class TNxLogFormaterDefault : public TNxLogFormater {
 
   std::string ClassName() const override { return "TNxLogFormaterDefault"; }
 
+  // Appends the plain line of aMessage (as formatMessage gives it) to aLine,
+  // so a caller can reuse one buffer for every line.
+  static void appendMessage(std::string& aLine, const TNxLoggerMessage& aMessage);
+
  private:
+  static void appendLine(std::string& aLine, const TNxLoggerMessage& aMessage, bool aBase64);
   std::string format(const TNxLoggerMessage& aMessage, bool aBase64) const;
   std::unique_ptr<TNxLoggerMessage> parse(const std::string& aMessageText, bool aBase64) const;
 

@@ -7,6 +7,28 @@
 #include "platform/system_info.h"
 
 namespace nxLogging {
+namespace {
+
+// A line holds the log lock for a few microseconds (one open, write and
+// close). A thread that finds it taken tries again for a while before it
+// sleeps: sleeping and being woken costs more than the wait and leaves the
+// lock idle while the woken thread is scheduled, which made four threads
+// logging at once slower in total than one. The wait is bounded, so a lock
+// held for long (a retry pause) still puts the waiters to sleep.
+void AcquireLogLock(platform::TCriticalSection& aLock) {
+  constexpr int kTries = 100, kPausesPerTry = 16;
+  for (int i = 0; i < kTries; ++i) {
+    if (aLock.TryEnter()) return;
+    for (int k = 0; k < kPausesPerTry; ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  }
+  aLock.Acquire();
+}
+
+}  // namespace
 
 TNxLogger::TNxLogger(platform::TComponent* AOwner)
     : platform::TComponent(AOwner),
@@ -82,7 +104,8 @@ std::string TNxLogger::getMachineIdent() { return GetLocalComputerName(); }
 void TNxLogger::log(const TNxLoggerMessage& aEvent) {
   if (isImportantLogLevel(getCurrentLevel(), aEvent.getLevel()) && matchFilters(aEvent)) {
     {
-      std::lock_guard<platform::TCriticalSection> lock(*fCSLog);
+      AcquireLogLock(*fCSLog);
+      std::lock_guard<platform::TCriticalSection> lock(*fCSLog, std::adopt_lock);
       // Count is read each turn: an appender may not rely on the list
       // staying put, but a shrinking list must not be read past its end.
       for (int i = 0; i < fAppenders->Count(); ++i) fAppenders->Item(i)->append(aEvent);
@@ -105,39 +128,37 @@ void TNxLogger::log(TNxLoggerLevel aLevel, const std::string& aModule,
   log(message);
 }
 
-void TNxLogger::log(TNxLoggerLevel aLevel, const std::string& aModule,
-                    const std::string& aMessage, TNxLoggerCategory aCategory,
-                    const std::exception* aException) {
+void TNxLogger::log(TNxLoggerLevel aLevel, const std::string& aModule, const std::string& aMessage,
+                    TNxLoggerCategory aCategory, const std::exception* aException) {
   TNxLoggerMessage message(fApplicationID, fInstanceID, fUserIdent, aLevel, aModule, aMessage,
                            TNxLogFormater::convertCategoryToString(aCategory), fLanguage,
                            aException);
   log(message);
 }
 
-void TNxLogger::log(TNxLoggerLevel aLevel, const std::string& aModule,
-                    const std::string& aMessage, const std::string& aCategoryAsString,
-                    const std::exception* aException) {
+void TNxLogger::log(TNxLoggerLevel aLevel, const std::string& aModule, const std::string& aMessage,
+                    const std::string& aCategoryAsString, const std::exception* aException) {
   TNxLoggerMessage message(fApplicationID, fInstanceID, fUserIdent, aLevel, aModule, aMessage,
                            aCategoryAsString, fLanguage, aException);
   log(message);
 }
 
-void TNxLogger::log(TNxLoggerLevel aLevel, const std::string& aModule,
-                    const std::string& aMessage, const std::string& aCategoryAsString,
-                    const std::string& aLanguage, const std::exception* aException) {
+void TNxLogger::log(TNxLoggerLevel aLevel, const std::string& aModule, const std::string& aMessage,
+                    const std::string& aCategoryAsString, const std::string& aLanguage,
+                    const std::exception* aException) {
   TNxLoggerMessage message(fApplicationID, fInstanceID, fUserIdent, aLevel, aModule, aMessage,
                            aCategoryAsString, aLanguage, aException);
   log(message);
 }
 
-#define NXLOGGER_LEVEL_FORMS(name, level)                                                   \
-  void TNxLogger::name(const std::string& aMessage) { log(level, aMessage); }               \
-  void TNxLogger::name(const std::string& aModule, const std::string& aMessage) {           \
-    log(level, aModule, aMessage, NXLCAT_NONE, nullptr);                                    \
-  }                                                                                         \
-  void TNxLogger::name(const std::string& aModule, const std::string& aMessage,             \
-                       TNxLoggerCategory aCategory, const std::exception* aException) {     \
-    log(level, aModule, aMessage, aCategory, aException);                                   \
+#define NXLOGGER_LEVEL_FORMS(name, level)                                               \
+  void TNxLogger::name(const std::string& aMessage) { log(level, aMessage); }           \
+  void TNxLogger::name(const std::string& aModule, const std::string& aMessage) {       \
+    log(level, aModule, aMessage, NXLCAT_NONE, nullptr);                                \
+  }                                                                                     \
+  void TNxLogger::name(const std::string& aModule, const std::string& aMessage,         \
+                       TNxLoggerCategory aCategory, const std::exception* aException) { \
+    log(level, aModule, aMessage, aCategory, aException);                               \
   }
 
 NXLOGGER_LEVEL_FORMS(fatal, NXLL_FATAL)

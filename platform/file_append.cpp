@@ -3,61 +3,161 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 
 namespace platform {
 namespace {
 
-bool Fail(std::string* aError, const std::string& what, int err) {
-  if (aError) *aError = what + ": " + strerror(err);
+std::atomic<TWriteCall> gWriteCall{nullptr};
+
+bool Fail(std::string* aError, const char* what, const std::string& aFileName,
+          const std::string& why) {
+  if (aError) *aError = std::string(what) + " \"" + aFileName + "\": " + why;
   return false;
+}
+
+bool FailErrno(std::string* aError, const char* what, const std::string& aFileName, int err) {
+  return Fail(aError, what, aFileName, strerror(err));
+}
+
+// Empty when the opened file may be appended to, else why not.
+std::string RefusalOf(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (st.st_uid != geteuid()) return "owned by uid " + std::to_string(st.st_uid);
+  if (st.st_nlink != 1) return std::to_string(st.st_nlink) + " links";
+  return {};
+}
+
+bool LockForWrite(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// The offset just after the last CR LF before aSize (0 when there is none),
+// or -1 when the file cannot be read.
+off_t EndOfLastLine(int fd, off_t aSize) {
+  char buf[4096];
+  off_t end = aSize;  // bytes [0, end) are still to be searched
+  while (end > 0) {
+    const off_t start = end > static_cast<off_t>(sizeof buf) ? end - sizeof buf : 0;
+    const ssize_t n = pread(fd, buf, static_cast<size_t>(end - start), start);
+    if (n != end - start) return -1;
+    for (ssize_t i = n - 1; i >= 1; --i)
+      if (buf[i] == '\n' && buf[i - 1] == '\r') return start + i + 1;
+    end = start + 1;  // keep one byte: a CR LF may straddle two blocks
+    if (start == 0) break;
+  }
+  return 0;
+}
+
+// Where the last append of this process ended with CR LF, written and read
+// only under the file's lock: a file still that size ends there, and its
+// last two bytes need not be read again.
+struct LastEnd {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+};
+std::mutex gLastEndMutex;
+LastEnd gLastEnd;
+
+bool EndsWhereWeLeftIt(const struct stat& st) {
+  std::lock_guard<std::mutex> lock(gLastEndMutex);
+  return gLastEnd.size == st.st_size && gLastEnd.ino == st.st_ino && gLastEnd.dev == st.st_dev;
+}
+
+void RememberEnd(const LastEnd& aEnd) {
+  std::lock_guard<std::mutex> lock(gLastEndMutex);
+  gLastEnd = aEnd;
+}
+
+// Cuts off a last line without its CR LF. Returns the size afterwards, or -1.
+off_t CutUnendedLine(int fd, const struct stat& st) {
+  const off_t aSize = st.st_size;
+  char tail[2];
+  if (aSize == 0) return 0;
+  if (EndsWhereWeLeftIt(st)) return aSize;
+  if (aSize >= 2 && pread(fd, tail, 2, aSize - 2) == 2 && tail[0] == '\r' && tail[1] == '\n')
+    return aSize;
+  const off_t end = EndOfLastLine(fd, aSize);
+  if (end < 0 || ftruncate(fd, end) != 0) return -1;
+  return end;
+}
+
+// Writes all of aBytes; on failure truncates back to aSize and returns the
+// errno, else 0.
+int WriteWhole(int fd, const std::string& aBytes, off_t aSize) {
+  const TWriteCall call = gWriteCall.load(std::memory_order_relaxed);
+  const char* p = aBytes.data();
+  size_t left = aBytes.size();
+  while (left > 0) {
+    const ssize_t n = call ? call(fd, p, left) : write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      // The lock is still held: nobody has written after our bytes.
+      if (ftruncate(fd, aSize) != 0) return errno;
+      return err;
+    }
+    p += n;  // a short write goes on with the rest
+    left -= static_cast<size_t>(n);
+  }
+  return 0;
 }
 
 }  // namespace
 
+TWriteCall SetWriteCall(TWriteCall aCall) { return gWriteCall.exchange(aCall); }
+
 bool AppendToFileLocked(const std::string& aFileName, const std::string& aBytes,
                         std::string* aError) {
-  int fd = open(aFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(aError, "open \"" + aFileName + "\"", errno);
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int err = errno;
-    close(fd);
-    return Fail(aError, "lock \"" + aFileName + "\"", err);
-  }
-  const char* p = aBytes.data();
-  size_t left = aBytes.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);  // closing also drops the lock
-      return Fail(aError, "write \"" + aFileName + "\"", err);
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (close(fd) != 0) return Fail(aError, "close \"" + aFileName + "\"", errno);
+  const int fd =
+      open(aFileName.c_str(),
+           O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return FailErrno(aError, "open", aFileName, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }  // closing also drops the lock
+  } closer{fd};
+  // Locked first, then checked: one fstat gives both the checks and the
+  // size, which no other writer can change while the lock is held. A file
+  // that is refused was only locked, never changed.
+  if (!LockForWrite(fd)) return FailErrno(aError, "lock", aFileName, errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return FailErrno(aError, "stat", aFileName, errno);
+  const std::string refusal = RefusalOf(st);
+  if (!refusal.empty()) return Fail(aError, "refused", aFileName, refusal);
+  // A file of ours that others may open could be locked by them.
+  if ((st.st_mode & 077) != 0 && fchmod(fd, st.st_mode & 0700) != 0)
+    return FailErrno(aError, "chmod", aFileName, errno);
+  const off_t size = CutUnendedLine(fd, st);
+  if (size < 0) return FailErrno(aError, "repair", aFileName, errno);
+  if (const int err = WriteWhole(fd, aBytes, size); err != 0)
+    return FailErrno(aError, "write", aFileName, err);
+  if (aBytes.size() >= 2 && aBytes.compare(aBytes.size() - 2, 2, "\r\n") == 0)
+    RememberEnd({st.st_dev, st.st_ino, size + static_cast<off_t>(aBytes.size())});
   return true;
 }
 
-bool MoveFileNoReplace(const std::string& aSource, const std::string& aDest,
-                       std::string* aError) {
+bool MoveFileNoReplace(const std::string& aSource, const std::string& aDest, std::string* aError) {
   if (renameat2(AT_FDCWD, aSource.c_str(), AT_FDCWD, aDest.c_str(), RENAME_NOREPLACE) == 0)
     return true;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-    return Fail(aError, "rename \"" + aSource + "\"", errno);
+    return FailErrno(aError, "rename", aSource, errno);
   // The file system cannot rename without replacing: link refuses an
   // existing target just the same.
-  if (link(aSource.c_str(), aDest.c_str()) != 0)
-    return Fail(aError, "link \"" + aSource + "\"", errno);
+  if (link(aSource.c_str(), aDest.c_str()) != 0) return FailErrno(aError, "link", aSource, errno);
   if (unlink(aSource.c_str()) != 0) {
-    int err = errno;
+    const int err = errno;
     unlink(aDest.c_str());
-    return Fail(aError, "unlink \"" + aSource + "\"", err);
+    return FailErrno(aError, "unlink", aSource, err);
   }
   return true;
 }

@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "logging/nxLogging.h"
 #include "platform/date_time_format.h"
 #include "platform/fake_clock.h"
+#include "platform/file_append.h"
 #include "platform/system_info.h"
 #include "support/temp_dir.h"
 
@@ -33,8 +36,7 @@ class FileAppender : public ::testing::Test {
     ASSERT_NE(appender, nullptr);
   }
   std::string Read(const std::string& name) { return testsupport::ReadFileBytes(logs + name); }
-  std::string Line(const std::string& module, const std::string& text,
-                   const std::string& stamp) {
+  std::string Line(const std::string& module, const std::string& text, const std::string& stamp) {
     return "Purgeway Service|" + stamp + "|info." + module + "|" + text + "|" +
            logger.InstanceID() + "|" + logger.UserIdent() + "|none||" + CurrentThreadIdText() +
            "\r\n";
@@ -52,10 +54,15 @@ TEST_F(FileAppender, DailyFileGetsUtf8LinesWithCrLfAndNoByteOrderMark) {
   Init(NXLFS_NEWFILES);
   logger.info("Runtoday", "Run Complete. Reverting to schedule");
   clock.Advance(1);
-  logger.info("Runtoday", "Stra\xC3\x9F" "e \xE2\x82\xAC");
+  logger.info("Runtoday",
+              "Stra\xC3\x9F"
+              "e \xE2\x82\xAC");
   EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"),
             Line("Runtoday", "Run Complete. Reverting to schedule", "2017.05.02 14:30:05.250") +
-                Line("Runtoday", "Stra\xC3\x9F" "e \xE2\x82\xAC", "2017.05.02 14:30:05.251"));
+                Line("Runtoday",
+                     "Stra\xC3\x9F"
+                     "e \xE2\x82\xAC",
+                     "2017.05.02 14:30:05.251"));
   EXPECT_EQ(clock.SleepCount(), 0);
 }
 
@@ -130,8 +137,7 @@ TEST_F(FileAppender, UnwritableFileLosesTheMessageAfterItsAttempts) {
   Init(NXLFS_NEWFILES);
   for (const auto& c : cases) {
     SCOPED_TRACE("retries " + std::to_string(c.retries));
-    logger.initializeFileLogging("Purgeway Service", logs, "purgeway", c.retries,
-                                 NXLFS_NEWFILES);
+    logger.initializeFileLogging("Purgeway Service", logs, "purgeway", c.retries, NXLFS_NEWFILES);
     clock.Set(At(2017, 5, 2, 14, 30, 5, 250));
     const int sleepsBefore = clock.SleepCount();
     const std::string file = logs + "purgeway_2017.05.02.nxlog";
@@ -155,13 +161,104 @@ TEST_F(FileAppender, FileLockedByAnotherWriterCountsAsFailedAttempt) {
   const std::string file = logs + "purgeway_all.nxlog";
   int fd = open(file.c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);  // the lock the appender takes
   logger.info("m", "lost");
   EXPECT_EQ(clock.SleepCount(), 3);
   close(fd);
   logger.info("m", "three");
   EXPECT_EQ(Read("purgeway_all.nxlog"), Line("m", "one", "2017.05.02 14:30:05.250") +
                                             Line("m", "three", "2017.05.02 14:30:05.400"));
+}
+
+// A user who can write the log folder plants today's name; the line is
+// refused like a file that cannot be opened, and nothing else is written.
+TEST_F(FileAppender, PlantedNameIsRefusedAndCountsAsFailedAttempt) {
+  Init(NXLFS_NEWFILES, 2);
+  fs::create_directories(logs);
+  ASSERT_EQ(chmod(logs.c_str(), 01777), 0);  // others may write the folder: it stays usable
+  const std::string today = logs + "purgeway_2017.05.02.nxlog";
+  const std::string target = dir.file("root-only");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"link", [&] { ASSERT_EQ(symlink(target.c_str(), today.c_str()), 0); }},
+      {"hard link", [&] { ASSERT_EQ(link(target.c_str(), today.c_str()), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteFileBytes(target, "secret\n");
+    c.plant();
+    const int sleepsBefore = clock.SleepCount();
+    logger.info("m", "redirected?");
+    EXPECT_EQ(clock.SleepCount() - sleepsBefore, 2);
+    EXPECT_EQ(testsupport::ReadFileBytes(target), "secret\n");
+    fs::remove(today);
+  }
+  logger.info("m", "next");
+  EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), Line("m", "next", "2017.05.02 14:30:05.450"));
+}
+
+// Today any reader could hold a lock on the file and cost every line its
+// attempts: a new file is the owner's alone, and a reader's flock blocks
+// nothing.
+TEST_F(FileAppender, NewFileIsOwnerOnlyAndAReadersLockCostsNoLine) {
+  Init(NXLFS_NEWFILES, 3);
+  logger.info("m", "one");
+  const std::string file = logs + "purgeway_2017.05.02.nxlog";
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  int reader = open(file.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(flock(reader, LOCK_EX | LOCK_NB), 0);
+  logger.info("m", "two");
+  close(reader);
+  EXPECT_EQ(clock.SleepCount(), 0);
+  EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), Line("m", "one", "2017.05.02 14:30:05.250") +
+                                                   Line("m", "two", "2017.05.02 14:30:05.250"));
+}
+
+ssize_t DiskFull(int, const void*, size_t count) {
+  errno = ENOSPC;
+  return count > 20 ? -1 : 0;  // never a whole line
+}
+ssize_t HalfThenDiskFull(int fd, const void* buf, size_t count) {
+  static bool half = true;
+  half = !half;
+  if (half) return DiskFull(fd, buf, count);
+  return write(fd, buf, count / 2);
+}
+
+// A full disk: each attempt fails and leaves no bytes; once there is room
+// again the next line starts on a line of its own.
+TEST_F(FileAppender, FullDiskLeavesNoFragmentForTheNextLine) {
+  Init(NXLFS_NEWFILES, 2);
+  logger.info("m", "one");
+  for (platform::TWriteCall call : {&DiskFull, &HalfThenDiskFull}) {
+    const int sleepsBefore = clock.SleepCount();
+    platform::SetWriteCall(call);
+    logger.info("m", "lost");
+    platform::SetWriteCall(nullptr);
+    EXPECT_EQ(clock.SleepCount() - sleepsBefore, 2);
+  }
+  logger.info("m", "two");
+  EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), Line("m", "one", "2017.05.02 14:30:05.250") +
+                                                   Line("m", "two", "2017.05.02 14:30:05.450"));
+}
+
+// A writer killed in mid-line left a fragment: it is cut off, not glued to.
+TEST_F(FileAppender, FragmentOfAKilledWriterIsCutOff) {
+  Init(NXLFS_NEWFILES);
+  logger.info("m", "one");
+  const std::string file = logs + "purgeway_2017.05.02.nxlog";
+  testsupport::WriteFileBytes(file, Read("purgeway_2017.05.02.nxlog") + "Purgeway Service|2017.05");
+  logger.info("m", "two");
+  EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), Line("m", "one", "2017.05.02 14:30:05.250") +
+                                                   Line("m", "two", "2017.05.02 14:30:05.250"));
 }
 
 TEST_F(FileAppender, RenameAtTheDayChangeStartsANewCurrentFile) {
@@ -172,9 +269,9 @@ TEST_F(FileAppender, RenameAtTheDayChangeStartsANewCurrentFile) {
   logger.info("m", "day two again");
   EXPECT_EQ(Read("purgeway_from_2017.05.03.nxlog"),
             Line("m", "day one", "2017.05.02 14:30:05.250"));
-  EXPECT_EQ(Read("purgeway_current.nxlog"), Line("m", "day two", "2017.05.03 00:00:01.000") +
-                                                Line("m", "day two again",
-                                                     "2017.05.03 00:00:01.000"));
+  EXPECT_EQ(Read("purgeway_current.nxlog"),
+            Line("m", "day two", "2017.05.03 00:00:01.000") +
+                Line("m", "day two again", "2017.05.03 00:00:01.000"));
 }
 
 TEST_F(FileAppender, FailedRenameKeepsWritingTheCurrentFileUntilTheNextDay) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "logging/nxLogging.h"
+#include "platform/date_time_format.h"
 #include "platform/fake_clock.h"
 
 using namespace nxLogging;
@@ -18,8 +19,8 @@ platform::TDateTime At(int y, int mo, int d, int h, int mi, int s, int ms) {
 TNxLoggerMessage Make(const std::string& module, const std::string& text,
                       const std::string& category, platform::TDateTime when,
                       TNxLoggerLevel level = NXLL_INFO) {
-  TNxLoggerMessage m("Purgeway Service", "812", "root", level, module, text, category, "",
-                     "930", nullptr);
+  TNxLoggerMessage m("Purgeway Service", "812", "root", level, module, text, category, "", "930",
+                     nullptr);
   m.setTimestamp(when);
   return m;
 }
@@ -43,8 +44,7 @@ TEST_F(FormaterDefault, LinesOfTheCleanupService) {
       {"error without module",
        Make("", "Directories not set", "", At(2017, 5, 2, 14, 30, 0, 12), NXLL_ERROR),
        "Purgeway Service|2017.05.02 14:30:00.012|error|Directories not set|812|root|||930"},
-      {"midnight",
-       Make("", "tick", "none", At(2017, 5, 3, 0, 0, 0, 0), NXLL_WARN),
+      {"midnight", Make("", "tick", "none", At(2017, 5, 3, 0, 0, 0, 0), NXLL_WARN),
        "Purgeway Service|2017.05.03|warn|tick|812|root|none||930"},
       {"one millisecond after midnight",
        Make("", "tick", "none", At(2017, 5, 3, 0, 0, 0, 1), NXLL_WARN),
@@ -94,8 +94,8 @@ TEST_F(FormaterDefault, RoundTripKeepsEveryFieldAndTheMillisecond) {
   } cases[] = {
       {"with module", Make("Runtoday", "Run Complete", "none", At(2017, 5, 2, 14, 30, 5, 250))},
       {"dotted module", Make("unit.form.button", "x", "none", At(2017, 5, 2, 9, 1, 2, 3))},
-      {"without module", Make("", "Directories not set", "", At(2017, 5, 2, 0, 0, 0, 999),
-                              NXLL_FATAL)},
+      {"without module",
+       Make("", "Directories not set", "", At(2017, 5, 2, 0, 0, 0, 999), NXLL_FATAL)},
       {"midnight", Make("m", "x", "startup", At(2017, 5, 3, 0, 0, 0, 0), NXLL_TRACE)},
       {"last millisecond", Make("m", "x", "", At(2017, 12, 31, 23, 59, 59, 999), NXLL_DEBUG)},
       {"UTF-8", Make("m\xC3\xA4", "\xC3\x9F \xE2\x82\xAC", "", At(2020, 2, 29, 12, 0, 0, 500))},
@@ -104,8 +104,8 @@ TEST_F(FormaterDefault, RoundTripKeepsEveryFieldAndTheMillisecond) {
     SCOPED_TRACE(c.name);
     for (bool base64 : {false, true}) {
       SCOPED_TRACE(base64 ? "Base64 form" : "plain form");
-      const std::string line = base64 ? formater.formatMessageBase64(c.message)
-                                      : formater.formatMessage(c.message);
+      const std::string line =
+          base64 ? formater.formatMessageBase64(c.message) : formater.formatMessage(c.message);
       auto back = base64 ? formater.parseMessageBase64(line) : formater.parseMessage(line);
       ASSERT_TRUE(back) << line;
       const TNxLoggerMessage& m = c.message;
@@ -122,6 +122,43 @@ TEST_F(FormaterDefault, RoundTripKeepsEveryFieldAndTheMillisecond) {
       EXPECT_EQ(back->ThreadId(), m.ThreadId());
     }
   }
+}
+
+// The line's own time stamp writer gives what the general date formatter
+// gives with the log writer's settings, for every kind of moment, also when
+// one thread alternates between days.
+TEST_F(FormaterDefault, TimeStampTextIsTheGeneralFormattersText) {
+  const platform::TDateTime moments[] = {
+      At(2017, 5, 2, 14, 30, 5, 250),
+      At(2017, 5, 3, 0, 0, 0, 0),  // midnight: the date alone
+      At(2017, 5, 3, 0, 0, 0, 1),
+      At(2017, 12, 31, 23, 59, 59, 999),
+      At(1899, 12, 30, 0, 0, 0, 0),
+      At(1899, 12, 30, 12, 0, 0, 0),
+      At(1, 1, 1, 1, 2, 3, 4),
+      At(9999, 12, 31, 23, 59, 59, 999),
+      At(2024, 2, 29, 8, 7, 6, 5),
+      At(2017, 5, 2, 14, 30, 5, 250) + 0.4 / platform::MSecsPerDay,   // rounds down
+      At(2017, 5, 2, 14, 30, 5, 250) + 0.6 / platform::MSecsPerDay,   // rounds up
+      At(2017, 5, 2, 23, 59, 59, 999) + 0.6 / platform::MSecsPerDay,  // into the next day
+  };
+  const platform::TFormatSettings settings = LoggerFormatSettings();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (platform::TDateTime when : moments) {
+      const std::string expected = platform::FormatDateTime("", when, settings);
+      SCOPED_TRACE(expected);
+      const std::string line = formater.formatMessage(Make("m", "t", "none", when));
+      EXPECT_EQ(line.substr(0, line.find('|', 17)), "Purgeway Service|" + expected);
+    }
+  }
+}
+
+TEST_F(FormaterDefault, LevelAndCategoryNamesReadInAnyLetterCase) {
+  EXPECT_EQ(TNxLogFormater::convertToLevel("WaRnInG"), NXLL_WARN);
+  EXPECT_EQ(TNxLogFormater::convertToLevel("EXCEPTION"), NXLL_ERROR);
+  EXPECT_EQ(TNxLogFormater::convertToLevel("\xC3\x89rror"), NXLL_FATAL);  // only ASCII folds
+  EXPECT_EQ(TNxLogFormater::convertToCategory("FastRunning"), NXLCAT_FASTRUNNING);
+  EXPECT_EQ(TNxLogFormater::convertToCategory("NONE"), NXLCAT_NONE);
 }
 
 TEST_F(FormaterDefault, Base64FormCodesTheFreeTextFields) {
@@ -170,8 +207,8 @@ TEST_F(FormaterDefault, ShortAndLongLinesReadWithDefaults) {
       {"four fields", "app|2017.05.02 14:30:05.250|info|text", "", "", reader.c_str()},
       {"empty thread id at the end", "app|2017.05.02 14:30:05.250|info|text|1|u|none||", "1",
        "none", reader.c_str()},
-      {"tenth field ignored", "app|2017.05.02 14:30:05.250|info|text|1|u|none|de|9|extra|x",
-       "1", "none", "9"},
+      {"tenth field ignored", "app|2017.05.02 14:30:05.250|info|text|1|u|none|de|9|extra|x", "1",
+       "none", "9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

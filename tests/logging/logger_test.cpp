@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -125,12 +126,9 @@ TEST_F(Logger, FormsBuildTheirMessages) {
     const char* language;
     const std::exception* exception;
   } want[] = {
-      {NXLL_ERROR, "", "", "", nullptr},
-      {NXLL_INFO, "Runtoday", "none", "", nullptr},
-      {NXLL_WARN, "mod", "startup", "", &boom},
-      {NXLL_DEBUG, "mod", "my category", "", nullptr},
-      {NXLL_TRACE, "mod", "c", "de", nullptr},
-      {NXLL_FATAL, "mod", "none", "", nullptr},
+      {NXLL_ERROR, "", "", "", nullptr},        {NXLL_INFO, "Runtoday", "none", "", nullptr},
+      {NXLL_WARN, "mod", "startup", "", &boom}, {NXLL_DEBUG, "mod", "my category", "", nullptr},
+      {NXLL_TRACE, "mod", "c", "de", nullptr},  {NXLL_FATAL, "mod", "none", "", nullptr},
   };
   ASSERT_EQ(capture.messages.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) {
@@ -196,9 +194,8 @@ TEST_F(Logger, RaisingAppenderStopsTheWalkAndTheNextMessageWorks) {
 }
 
 TEST_F(Logger, RaisingOnAppendSkipsOnLog) {
-  logger.setOnAppend([](platform::TPersistent*, const TNxLoggerMessage&) {
-    throw std::runtime_error("handler");
-  });
+  logger.setOnAppend(
+      [](platform::TPersistent*, const TNxLoggerMessage&) { throw std::runtime_error("handler"); });
   EXPECT_THROW(logger.info("x"), std::runtime_error);
   EXPECT_EQ(capture.messages.size(), 1u);
   EXPECT_TRUE(events.empty());
@@ -260,33 +257,34 @@ TEST(LoggerFileLogging, ReconfiguresExistingFileAppendersOrAddsOne) {
   logger.clearAppenders();
 }
 
-TEST(LoggerThreads, TwoThreadsThroughOneFileAppenderKeepEveryLineWhole) {
+TEST(LoggerThreads, FourThreadsThroughOneFileAppenderKeepLinesWholeAndInCallOrder) {
   testsupport::TempDir dir;
   TNxLogger logger;
   logger.initializeFileLogging("Purgeway Service", dir.slash(), "purgeway", 10, NXLFS_SINGLEFILE);
-  constexpr int kLines = 10000;
-  auto writer = [&logger](const std::string& name) {
-    for (int i = 0; i < kLines; ++i) logger.info(name, "line " + std::to_string(i));
-  };
-  std::thread a(writer, "alpha"), b(writer, "beta");
-  a.join();
-  b.join();
+  constexpr int kLines = 5000;
+  const std::vector<std::string> names = {"alpha", "beta", "gamma", "delta"};
+  std::vector<std::thread> threads;
+  for (const std::string& name : names)
+    threads.emplace_back([&logger, name] {
+      for (int i = 0; i < kLines; ++i) logger.info(name, std::to_string(i));
+    });
+  for (auto& t : threads) t.join();
 
   const std::string content = testsupport::ReadFileBytes(dir.file("purgeway_all.nxlog"));
   TNxLogFormaterDefault formater;
-  std::set<std::string> seen;
+  std::map<std::string, int> next;  // per thread: the number its next line must carry
   size_t start = 0, lines = 0;
   while (start < content.size()) {
     size_t end = content.find("\r\n", start);
     ASSERT_NE(end, std::string::npos) << "last line not ended";
     auto m = formater.parseMessage(content.substr(start, end - start));
     ASSERT_TRUE(m) << content.substr(start, end - start);
-    EXPECT_TRUE(seen.insert(m->LogModule() + " " + m->LogMessage()).second);
+    ASSERT_EQ(m->LogMessage(), std::to_string(next[m->LogModule()]++)) << m->LogModule();
     ++lines;
     start = end + 2;
   }
-  EXPECT_EQ(lines, 2u * kLines);
-  EXPECT_EQ(seen.size(), 2u * kLines);
+  EXPECT_EQ(lines, names.size() * kLines);
+  for (const std::string& name : names) EXPECT_EQ(next[name], kLines) << name;
 }
 
 }  // namespace

@@ -3,13 +3,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/file_append.h"
 #include "platform/system_info.h"
@@ -17,33 +23,198 @@
 
 namespace {
 
-TEST(AppendToFileLocked, CreatesThenAppendsWithMode0644) {
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(AppendToFileLocked, CreatesOwnerOnlyThenAppendsAndNarrowsAnOlderFile) {
   testsupport::TempDir dir;
   const std::string file = dir.file("a.log");
   ASSERT_TRUE(platform::AppendToFileLocked(file, "one\r\n"));
   ASSERT_TRUE(platform::AppendToFileLocked(file, "two\r\n"));
   EXPECT_EQ(testsupport::ReadFileBytes(file), "one\r\ntwo\r\n");
-  struct stat st {};
-  ASSERT_EQ(stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644 & ~[] { mode_t m = umask(0); umask(m); return m; }());
+  EXPECT_EQ(ModeOf(file), 0600u);
+
+  const std::string older = dir.file("older.log");  // as earlier versions made them
+  testsupport::WriteFileBytes(older, "old\r\n");
+  ASSERT_EQ(chmod(older.c_str(), 0644), 0);
+  ASSERT_TRUE(platform::AppendToFileLocked(older, "new\r\n"));
+  EXPECT_EQ(ModeOf(older), 0600u);
+  EXPECT_EQ(testsupport::ReadFileBytes(older), "old\r\nnew\r\n");
 }
 
-TEST(AppendToFileLocked, FailsWithReasonWhenLockedOrUnopenable) {
+// Whatever is planted under the name, the append is refused and nothing
+// outside the name is touched.
+TEST(AppendToFileLocked, RefusesLinksAndWhatIsNotItsOwnRegularFile) {
+  testsupport::TempDir dir;
+  const std::string target = dir.file("target");
+  const std::string name = dir.file("today.log");
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;  // false: cannot be set up here, skip
+    const char* reason;
+  } cases[] = {
+      {"link to a file", [&] { return symlink(target.c_str(), name.c_str()) == 0; }, "open"},
+      {"dangling link", [&] { return symlink(dir.file("nowhere").c_str(), name.c_str()) == 0; },
+       "open"},
+      {"hard link", [&] { return link(target.c_str(), name.c_str()) == 0; }, "2 links"},
+      {"fifo", [&] { return mkfifo(name.c_str(), 0600) == 0; }, ""},
+      {"directory", [&] { return mkdir(name.c_str(), 0700) == 0; }, "open"},
+      {"file of another user",
+       [&] {
+         testsupport::WriteFileBytes(name, "theirs\r\n");
+         return geteuid() == 0 && chown(name.c_str(), 65534, 65534) == 0;
+       },
+       "owned by uid 65534"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(name);
+    std::filesystem::remove(dir.file("nowhere"));
+    testsupport::WriteFileBytes(target, "secret\n");
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    if (!c.plant()) continue;
+    std::string error;
+    EXPECT_FALSE(platform::AppendToFileLocked(name, "planted\r\n", &error));
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(testsupport::ReadFileBytes(target), "secret\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
+    EXPECT_EQ(ModeOf(target), 0600u);
+  }
+}
+
+TEST(AppendToFileLocked, AFolderOthersCanWriteStaysUsable) {
+  testsupport::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+  ASSERT_TRUE(platform::AppendToFileLocked(dir.file("a.log"), "one\r\n"));
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_TRUE(platform::AppendToFileLocked(dir.file("a.log"), "two\r\n"));
+  EXPECT_EQ(testsupport::ReadFileBytes(dir.file("a.log")), "one\r\ntwo\r\n");
+}
+
+TEST(AppendToFileLocked, AReaderCanNeitherOpenNorBlockIt) {
+  testsupport::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string file = dir.file("a.log");
+  ASSERT_TRUE(platform::AppendToFileLocked(file, "one\r\n"));
+
+  // A reader of the owner's own (a tail, a grep) holding any flock.
+  int reader = open(file.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(flock(reader, LOCK_EX | LOCK_NB), 0);
+  EXPECT_TRUE(platform::AppendToFileLocked(file, "two\r\n"));
+  close(reader);
+  EXPECT_EQ(testsupport::ReadFileBytes(file), "one\r\ntwo\r\n");
+
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(open(file.c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another user opened the log";
+}
+
+TEST(AppendToFileLocked, FailsWithReasonWhileAnotherWriterHoldsTheLock) {
   testsupport::TempDir dir;
   const std::string file = dir.file("a.log");
-  testsupport::WriteFileBytes(file, "kept\n");
-  int fd = open(file.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  testsupport::WriteFileBytes(file, "kept\r\n");
+  int writer = open(file.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(writer, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(writer, F_OFD_SETLK, &lock), 0);
 
   std::string error;
-  EXPECT_FALSE(platform::AppendToFileLocked(file, "x\n", &error));
-  EXPECT_NE(error.find("lock"), std::string::npos) << error;
-  close(fd);
-  EXPECT_EQ(testsupport::ReadFileBytes(file), "kept\n");
+  EXPECT_FALSE(platform::AppendToFileLocked(file, "x\r\n", &error));
+  EXPECT_NE(error.find("lock \"" + file + "\""), std::string::npos) << error;
+  close(writer);
+  EXPECT_EQ(testsupport::ReadFileBytes(file), "kept\r\n");
+  EXPECT_FALSE(platform::AppendToFileLocked(dir.file("missing/a.log"), "x\r\n", &error));
+}
 
-  EXPECT_FALSE(platform::AppendToFileLocked(dir.path(), "x\n", &error));  // a folder
-  EXPECT_FALSE(platform::AppendToFileLocked(dir.file("missing/a.log"), "x\n", &error));
+// A writer killed in mid-write leaves a last line without its CR LF; the
+// next append cuts it off instead of gluing its own line to it.
+TEST(AppendToFileLocked, CutsOffALastLineLeftWithoutItsLineEnd) {
+  const std::string block(4095, 'y');
+  struct Case {
+    std::string before, after;
+  } cases[] = {
+      {"", ""},
+      {"one\r\n", "one\r\n"},
+      {"one\r\ntwo-fragm", "one\r\n"},
+      {"fragment", ""},
+      {"one\r\ntwo\r", "one\r\n"},
+      {"one\r\ntwo\n", "one\r\n"},
+      {"one\r\n" + block + block, "one\r\n"},
+      {std::string(100, 'x') + "\r\n" + block, std::string(100, 'x') + "\r\n"},  // CR LF
+      {std::string(99, 'x') + "\r\n" + block + "z",
+       std::string(99, 'x') + "\r\n"},  // at a block edge
+  };
+  testsupport::TempDir dir;
+  const std::string file = dir.file("a.log");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.substr(0, 20) + " (" + std::to_string(c.before.size()) + " bytes)");
+    testsupport::WriteFileBytes(file, c.before);
+    ASSERT_TRUE(platform::AppendToFileLocked(file, "line\r\n"));
+    EXPECT_EQ(testsupport::ReadFileBytes(file), c.after + "line\r\n");
+  }
+}
+
+// The seam of the file layer: a write that fails, or comes up short and
+// then fails, leaves no bytes behind.
+struct WriteScript {
+  static inline int calls = 0;
+  static inline std::vector<int> steps;  // per call: -errno, or the bytes to write (0: all)
+  static ssize_t Call(int fd, const void* buf, size_t count) {
+    const int step = calls < static_cast<int>(steps.size()) ? steps[calls] : 0;
+    ++calls;
+    if (step < 0) {
+      errno = -step;
+      return -1;
+    }
+    return write(fd, buf, step == 0 ? count : std::min(count, static_cast<size_t>(step)));
+  }
+};
+
+TEST(AppendToFileLocked, AFailedOrShortWriteLeavesNoBytesBehind) {
+  struct Case {
+    const char* what;
+    std::vector<int> steps;
+    bool written;
+  } cases[] = {
+      {"disk full", {-ENOSPC}, false},
+      {"short, then disk full", {7, -ENOSPC}, false},
+      {"short, short, then input/output error", {3, 5, -EIO}, false},
+      {"short, then the rest", {7}, true},
+  };
+  testsupport::TempDir dir;
+  const std::string file = dir.file("a.log");
+  const std::string line = "a line of some length\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteFileBytes(file, "before\r\n");
+    WriteScript::calls = 0;
+    WriteScript::steps = c.steps;
+    platform::SetWriteCall(&WriteScript::Call);
+    std::string error;
+    const bool ok = platform::AppendToFileLocked(file, line, &error);
+    EXPECT_EQ(platform::SetWriteCall(nullptr), &WriteScript::Call);
+    EXPECT_EQ(ok, c.written) << error;
+    EXPECT_EQ(testsupport::ReadFileBytes(file), c.written ? "before\r\n" + line : "before\r\n");
+    if (!c.written) {
+      EXPECT_NE(error.find("write \"" + file + "\""), std::string::npos) << error;
+      ASSERT_TRUE(platform::AppendToFileLocked(file, "after\r\n"));  // the disk has room again
+      EXPECT_EQ(testsupport::ReadFileBytes(file), "before\r\nafter\r\n");
+    }
+  }
 }
 
 TEST(AppendToFileLocked, LinesOfSeveralProcessesNeverMix) {
@@ -79,6 +250,74 @@ TEST(AppendToFileLocked, LinesOfSeveralProcessesNeverMix) {
     ++lines;
   }
   EXPECT_EQ(lines, static_cast<size_t>(kProcesses * kLines));
+}
+
+// The text of line aSeq of writer aGen: "gen:seq:" and 10 to 3000 letters
+// that follow from both, so a reader can tell a whole line from a torn one.
+std::string KillTestLine(int aGen, int aSeq) {
+  const int length = 10 + static_cast<int>((aGen * 1000003LL + aSeq * 7919LL) % 2991);
+  std::string line = std::to_string(aGen) + ":" + std::to_string(aSeq) + ":";
+  for (int i = 0; i < length; ++i) line += static_cast<char>('a' + (aGen * 31 + aSeq * 7 + i) % 26);
+  return line;
+}
+
+// Three writers, one of them SIGKILLed every few milliseconds and replaced:
+// every line in the file is whole, and every line whose append returned is
+// there. (bench/bench_log_kill_stress does the same for a minute.)
+TEST(AppendToFileLocked, WritersKilledInMidLineLeaveOnlyWholeLines) {
+  testsupport::TempDir dir;
+  const std::string file = dir.file("shared.log");
+  const int report = open(dir.file("report").c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+  ASSERT_GE(report, 0);
+  auto start = [&](int gen) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int seq = 0;; ++seq) {
+        if (!platform::AppendToFileLocked(file, KillTestLine(gen, seq) + "\r\n")) continue;
+        char entry[32];
+        const int n = snprintf(entry, sizeof entry, "%d:%d\n", gen, seq);
+        if (write(report, entry, static_cast<size_t>(n)) != n) _exit(1);
+      }
+    }
+    return pid;
+  };
+  pid_t writers[3];
+  int gen = 0;
+  for (pid_t& w : writers) w = start(gen++);
+  for (int kill_no = 0; kill_no < 60; ++kill_no) {
+    usleep(static_cast<useconds_t>(5000 + (kill_no * 7919) % 15000));
+    pid_t& victim = writers[kill_no % 3];
+    kill(victim, SIGKILL);
+    waitpid(victim, nullptr, 0);
+    victim = start(gen++);
+  }
+  for (pid_t w : writers) {
+    kill(w, SIGKILL);
+    waitpid(w, nullptr, 0);
+  }
+  close(report);
+
+  const std::string content = testsupport::ReadFileBytes(file);
+  std::set<std::string> present;
+  size_t pos = 0;
+  while (pos < content.size()) {
+    const size_t end = content.find("\r\n", pos);
+    ASSERT_NE(end, std::string::npos) << "the file ends inside a line";
+    const std::string line = content.substr(pos, end - pos);
+    const size_t colon1 = line.find(':'), colon2 = line.find(':', colon1 + 1);
+    ASSERT_NE(colon2, std::string::npos) << line.substr(0, 40);
+    const std::string id = line.substr(0, colon2);
+    ASSERT_EQ(line, KillTestLine(std::stoi(line.substr(0, colon1)),
+                                 std::stoi(line.substr(colon1 + 1, colon2 - colon1 - 1))))
+        << "torn line " << id;
+    EXPECT_TRUE(present.insert(id).second) << "twice: " << id;
+    pos = end + 2;
+  }
+  std::istringstream returned(testsupport::ReadFileBytes(dir.file("report")));
+  size_t reported = 0;
+  for (std::string id; std::getline(returned, id); ++reported)
+    EXPECT_TRUE(present.count(id)) << "lost: " << id;
+  EXPECT_GT(reported, 100u);
 }
 
 TEST(MoveFileNoReplace, MovesButNeverReplaces) {
