@@ -39,6 +39,23 @@ void TIdTCPClient::Disconnect() {
   fInput.clear();
 }
 
+int TIdTCPClient::AwaitConnect(int fd, Clock::time_point deadline) const {
+  while (!Aborted()) {
+    int left = RemainingMs(deadline);
+    if (left == 0) break;
+    pollfd p{fd, POLLOUT, 0};
+    int n = ::poll(&p, 1, std::min(left, kPollSliceMs));
+    if (n < 0 && errno != EINTR) return errno;
+    if (n > 0) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+      return err;
+    }
+  }
+  return ETIMEDOUT;
+}
+
 void TIdTCPClient::Connect() {
   Disconnect();
   addrinfo hints{};
@@ -62,24 +79,7 @@ void TIdTCPClient::Connect() {
     int err = 0;
     if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
       err = errno;
-      if (err == EINPROGRESS) {
-        err = ETIMEDOUT;
-        while (!Aborted()) {
-          int left = RemainingMs(deadline);
-          if (left == 0) break;
-          pollfd p{fd, POLLOUT, 0};
-          int n = ::poll(&p, 1, std::min(left, kPollSliceMs));
-          if (n < 0 && errno != EINTR) {
-            err = errno;
-            break;
-          }
-          if (n > 0) {
-            socklen_t len = sizeof err;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-            break;
-          }
-        }
-      }
+      if (err == EINPROGRESS) err = AwaitConnect(fd, deadline);
     }
     if (err == 0) {
       fSocket = fd;

@@ -5,6 +5,7 @@
 // flag (a thread's Terminated flag, say) gets control back within ~50 ms.
 // One thread uses a client at a time; the destructor closes the socket.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -94,6 +95,9 @@ class TIdTCPClient {
  private:
   void Send(const std::string& bytes);
   bool Aborted() const { return fAbort && fAbort->load(); }
+  // Waits for a non-blocking connect of `fd` until `deadline` or an abort;
+  // 0 when connected, else the errno (ETIMEDOUT when time or abort ends it).
+  int AwaitConnect(int fd, std::chrono::steady_clock::time_point deadline) const;
 
   int fSocket = -1;
   std::string fInput;
