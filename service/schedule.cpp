@@ -1,7 +1,10 @@
 // The run tick and the schedule decision.
 #include "platform/clock.h"
 #include "platform/date_time_parse.h"
+#include "platform/settings_schema.h"
 #include "service/purgeway_service.h"
+
+namespace schema = platform::settings_schema;
 
 namespace {
 
@@ -32,8 +35,8 @@ bool Tpurgewayservice::runtoday() {
   using namespace platform;
   bool Result = false;
   bool ininotcomplete = false;
-  std::string timeText = schedulelist->Values("time");
-  std::string dateText = schedulelist->Values("Date");
+  std::string timeText = schedulelist->Values(schema::kKeyTime);
+  std::string dateText = schedulelist->Values(schema::kKeyDate);
   if (timeText.empty() && dateText.empty()) {
     writelog("Runtoday", "error", "Date or Time not set");
     ininotcomplete = true;
@@ -61,11 +64,12 @@ bool Tpurgewayservice::runtoday() {
     writelog("Runtoday", "error", "Run Time not set");
   }
   TDateTime rundate;
-  if (!TryStrToDate(dateText, rundate, FormatSettings())) rundate = now + 100.0;
+  if (!TryStrToDate(dateText, rundate, FormatSettings()))
+    rundate = now + schema::kUnreadableStartDateOffsetDays;
 
-  bool daily = schedulelist->Values("Daily") == "1";
-  bool hourly = schedulelist->Values("Hourly") == "1";
-  bool monthly = schedulelist->Values("Monthly") == "1";
+  bool daily = schedulelist->Values(schema::kKeyDaily) == schema::kOn;
+  bool hourly = schedulelist->Values(schema::kKeyHourly) == schema::kOn;
+  bool monthly = schedulelist->Values(schema::kKeyMonthly) == schema::kOn;
 
   if (now >= rundate && !initialrun) {
     int lastYear, lastMonth, lastDay, nowYear, nowMonth, nowDay, lastHour, lastMin;
