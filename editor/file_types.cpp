@@ -1,7 +1,9 @@
 #include "editor/file_types.h"
 
-#include "editor/settings_store.h"
+#include "platform/settings_schema.h"
 #include "platform/strings.h"
+
+namespace schema = platform::settings_schema;
 
 namespace editor {
 
@@ -13,25 +15,25 @@ std::string FileTypeEntryText(const std::string& typed) {
 
 int LowestFreeFileTypeNumber(const platform::TMemIniFile& ini) {
   int number = 1;
-  while (ini.ValueExists(SectionFileTypes, std::to_string(number))) ++number;
+  while (ini.ValueExists(schema::kSectionFileExtensions, std::to_string(number))) ++number;
   return number;
 }
 
 bool AddFileType(platform::TMemIniFile& ini, const std::string& entry,
                  platform::TStringList& lines) {
-  ini.ReadSectionValues(SectionFileTypes, lines);
+  ini.ReadSectionValues(schema::kSectionFileExtensions, lines);
   for (int i = 0; i < lines.Count(); ++i)
     if (lines.ValueFromIndex(i) == entry) return false;
   const std::string key = std::to_string(LowestFreeFileTypeNumber(ini));
-  ini.WriteString(SectionFileTypes, key, entry);
+  ini.WriteString(schema::kSectionFileExtensions, key, entry);
   lines.Add(key + "=" + entry);
   return true;
 }
 
 void RewriteFileTypes(platform::TMemIniFile& ini, const std::vector<std::string>& rows) {
-  ini.EraseSection(SectionFileTypes);
+  ini.EraseSection(schema::kSectionFileExtensions);
   for (size_t i = 0; i < rows.size(); ++i)
-    ini.WriteString(SectionFileTypes, std::to_string(i + 1), rows[i]);
+    ini.WriteString(schema::kSectionFileExtensions, std::to_string(i + 1), rows[i]);
 }
 
 std::vector<std::string> FileTypeValues(const platform::TStringList& lines) {

@@ -9,12 +9,13 @@
 #include "editor/period_choice.h"
 #include "platform/date_time_format.h"
 #include "platform/exceptions.h"
+#include "platform/settings_schema.h"
 #include "platform/string_list.h"
+
+namespace schema = platform::settings_schema;
 
 namespace editor {
 namespace {
-
-std::string Flag(bool on) { return on ? "1" : "0"; }
 
 int SelectedRow(const QListWidget* list) {
   const QList<QListWidgetItem*> selected = list->selectedItems();
@@ -31,7 +32,8 @@ void TForm1::chkclicked(QCheckBox* sender) {
   platform::TMemIniFile& ini = fSettings.Obtain();
   if (auto period = PeriodFromCaption(sender->text().toStdString())) {
     const TPeriodClick click = PeriodClicked(*period, sender->isChecked());
-    for (const auto& [key, value] : click.Keys) ini.WriteString(SectionSchedule, key, value);
+    for (const auto& [key, value] : click.Keys)
+      ini.WriteString(schema::kSectionSchedule, key, value);
     hourlychk->setChecked(click.Hourly);
     dailychk->setChecked(click.Daily);
     monthlychk->setChecked(click.Monthly);
@@ -42,19 +44,21 @@ void TForm1::chkclicked(QCheckBox* sender) {
 
 void TForm1::schdatechange() {
   platform::TMemIniFile& ini = fSettings.Obtain();
-  ini.WriteString(SectionSchedule, "Date", platform::DateToStr(PickerDate()));
+  ini.WriteString(schema::kSectionSchedule, schema::kKeyDate, platform::DateToStr(PickerDate()));
   ini.UpdateFile();
 }
 
 void TForm1::schtimechange() {
   platform::TMemIniFile& ini = fSettings.Obtain();
-  ini.WriteString(SectionSchedule, "Time", platform::FormatDateTime("hh:nn", PickerTime()));
+  ini.WriteString(schema::kSectionSchedule, schema::kKeyTime,
+                  platform::FormatDateTime(schema::kTimeFormat, PickerTime()));
   ini.UpdateFile();
 }
 
 void TForm1::Initialchkchange() {
   platform::TMemIniFile& ini = fSettings.Obtain();
-  ini.WriteString(SectionSchedule, "initial", Flag(Initialrunchk->isChecked()));
+  ini.WriteString(schema::kSectionSchedule, schema::kKeyInitial,
+                  schema::FlagValue(Initialrunchk->isChecked()));
   ini.UpdateFile();
 }
 
@@ -63,7 +67,8 @@ void TForm1::daysspin() {
   // The box has no lower limit of its own; moving it back to 0 runs this
   // handler once more, nested.
   if (Daysoldspin->value() < 0) SetDaysOld(0);
-  ini.WriteString(SectionSchedule, "daysold", std::to_string(Daysoldspin->value()));
+  ini.WriteString(schema::kSectionSchedule, schema::kKeyDaysOld,
+                  std::to_string(Daysoldspin->value()));
   ini.UpdateFile();
 }
 
@@ -88,7 +93,7 @@ void TForm1::BrowseDirBtn() {
     row->setCheckState(Qt::Unchecked);
   }
   platform::TMemIniFile& ini = fSettings.Obtain();
-  ini.WriteString(SectionDirectories, directory, "0");
+  ini.WriteString(schema::kSectionDirectories, directory, schema::kOff);
   ini.UpdateFile();
 }
 
@@ -97,8 +102,8 @@ void TForm1::dirlistchecked() {
   if (row < 0) return;
   platform::TMemIniFile& ini = fSettings.Obtain();
   QListWidgetItem* item = dirlistbox->item(row);
-  ini.WriteString(SectionDirectories, item->text().toStdString(),
-                  Flag(item->checkState() == Qt::Checked));
+  ini.WriteString(schema::kSectionDirectories, item->text().toStdString(),
+                  schema::FlagValue(item->checkState() == Qt::Checked));
   ini.UpdateFile();
 }
 
@@ -119,7 +124,7 @@ void TForm1::removediritembtn() {
     dirlistbox->clearSelection();
   }
   platform::TMemIniFile& ini = fSettings.Obtain();
-  ini.DeleteKey(SectionDirectories, directory);
+  ini.DeleteKey(schema::kSectionDirectories, directory);
   ini.UpdateFile();
   dirremovebtn->setEnabled(false);
 }
@@ -154,7 +159,7 @@ void TForm1::Fileextdeleteonclick() {
   RewriteFileTypes(ini, rows);
   ini.UpdateFile();
   platform::TStringList lines;
-  ini.ReadSectionValues(SectionFileTypes, lines);
+  ini.ReadSectionValues(schema::kSectionFileExtensions, lines);
   FillExtList(FileTypeValues(lines));
 }
 
@@ -171,22 +176,23 @@ void TForm1::logdirbrowseclick() {
   logdir->setText(QString::fromStdString(directory));
   platform::TMemIniFile& ini = fSettings.Obtain();
   // Deleted first so that "dir" always moves to the end of its section.
-  ini.DeleteKey(SectionLogging, "dir");
-  ini.WriteString(SectionLogging, "dir", directory);
+  ini.DeleteKey(schema::kSectionLogging, schema::kKeyLogDir);
+  ini.WriteString(schema::kSectionLogging, schema::kKeyLogDir, directory);
   ini.UpdateFile();
 }
 
 void TForm1::logingonchkclicked() {
   platform::TMemIniFile& ini = fSettings.Obtain();
   const bool on = loggingonchk->isChecked();
-  ini.WriteString(SectionLogging, "loggingon", Flag(on));
+  ini.WriteString(schema::kSectionLogging, schema::kKeyLoggingOn, schema::FlagValue(on));
   fullloggingchk->setEnabled(on);
   ini.UpdateFile();
 }
 
 void TForm1::Fullloggingclicked() {
   platform::TMemIniFile& ini = fSettings.Obtain();
-  ini.WriteString(SectionLogging, "fulllogging", Flag(fullloggingchk->isChecked()));
+  ini.WriteString(schema::kSectionLogging, schema::kKeyFullLogging,
+                  schema::FlagValue(fullloggingchk->isChecked()));
   ini.UpdateFile();
 }
 

@@ -16,8 +16,11 @@
 #include "platform/files.h"
 #include "platform/int_text.h"
 #include "platform/posix_error.h"
+#include "platform/settings_schema.h"
 #include "platform/string_list.h"
 #include "platform/version.h"
+
+namespace schema = platform::settings_schema;
 
 namespace editor {
 namespace {
@@ -90,7 +93,7 @@ void TForm1::FillDirList(const platform::TStringList& lines) {
   for (int i = 0; i < lines.Count(); ++i) {
     auto* row = new QListWidgetItem(QString::fromStdString(lines.Names(i)), dirlistbox);
     row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    row->setCheckState(lines.ValueFromIndex(i) == "1" ? Qt::Checked : Qt::Unchecked);
+    row->setCheckState(lines.ValueFromIndex(i) == schema::kOn ? Qt::Checked : Qt::Unchecked);
   }
 }
 
@@ -113,40 +116,44 @@ void TForm1::FormCreate() {
   ini.UpdateFile();
   {
     platform::TStringList list;
-    ini.ReadSectionValues(SectionSchedule, list);
+    ini.ReadSectionValues(schema::kSectionSchedule, list);
 
-    if (!Has(list, "Hourly")) {
+    if (!Has(list, schema::kKeyHourly)) {
       SetChecked(dailychk, true);
-      ini.WriteString(SectionSchedule, "Hourly", "0");
-      ini.WriteString(SectionSchedule, "Daily", "1");
-      ini.WriteString(SectionSchedule, "Monthly", "0");
+      ini.WriteString(schema::kSectionSchedule, schema::kKeyHourly, schema::kOff);
+      ini.WriteString(schema::kSectionSchedule, schema::kKeyDaily, schema::kOn);
+      ini.WriteString(schema::kSectionSchedule, schema::kKeyMonthly, schema::kOff);
       ini.UpdateFile();
     } else {
-      SetChecked(hourlychk, ValueOf(list, "Hourly") != "0");
-      SetChecked(dailychk, ValueOf(list, "Daily") != "0");
-      SetChecked(monthlychk, ValueOf(list, "Monthly") != "0");
+      SetChecked(hourlychk, ValueOf(list, schema::kKeyHourly) != schema::kOff);
+      SetChecked(dailychk, ValueOf(list, schema::kKeyDaily) != schema::kOff);
+      SetChecked(monthlychk, ValueOf(list, schema::kKeyMonthly) != schema::kOff);
     }
 
-    if (!Has(list, "Date")) {
-      SetPickerDate(platform::Now() + StartDateOffsetDays);
-      ini.WriteString(SectionSchedule, "Date", platform::DateToStr(PickerDate()));
+    if (!Has(list, schema::kKeyDate)) {
+      SetPickerDate(platform::Now() + schema::kStartDateOffsetDays);
+      ini.WriteString(schema::kSectionSchedule, schema::kKeyDate,
+                      platform::DateToStr(PickerDate()));
       ini.UpdateFile();
     } else {
-      SetPickerDate(platform::StrToDate(ValueOf(list, "Date")));
+      SetPickerDate(platform::StrToDate(ValueOf(list, schema::kKeyDate)));
     }
 
-    if (!Has(list, "Time")) {
+    if (!Has(list, schema::kKeyTime)) {
       SetPickerTime(platform::Now());
-      ini.WriteString(SectionSchedule, "Time", platform::FormatDateTime("hh:nn", PickerTime()));
+      ini.WriteString(schema::kSectionSchedule, schema::kKeyTime,
+                      platform::FormatDateTime(schema::kTimeFormat, PickerTime()));
       ini.UpdateFile();
     } else {
-      SetPickerTime(platform::StrToTime(ValueOf(list, "Time")));
+      SetPickerTime(platform::StrToTime(ValueOf(list, schema::kKeyTime)));
     }
 
-    if (Has(list, "initial")) SetChecked(Initialrunchk, ValueOf(list, "initial") == "1");
+    if (Has(list, schema::kKeyInitial))
+      SetChecked(Initialrunchk, ValueOf(list, schema::kKeyInitial) == schema::kOn);
 
-    SetDaysOld(Has(list, "daysold") ? platform::StrToInt(ValueOf(list, "daysold"))
-                                    : DefaultDaysOld);
+    SetDaysOld(Has(list, schema::kKeyDaysOld)
+                   ? platform::StrToInt(ValueOf(list, schema::kKeyDaysOld))
+                   : schema::kDefaultDaysOld);
   }
   // The next handler reads the file afresh.
   fSettings.Release();
@@ -186,9 +193,9 @@ void TForm1::tabchange() {
 void TForm1::LoadLogsTab() {
   platform::TStringList list;
   platform::TMemIniFile& ini = fSettings.Obtain();
-  ini.ReadSectionValues(SectionLogging, list);
+  ini.ReadSectionValues(schema::kSectionLogging, list);
 
-  if (!Has(list, "dir")) {
+  if (!Has(list, schema::kKeyLogDir)) {
     const std::string folder = DefaultLogDirectory(fSettings.Folder());
     try {
       platform::ForceDirectories(folder);
@@ -196,29 +203,29 @@ void TForm1::LoadLogsTab() {
       // The default is stored all the same; the service reports a folder
       // it cannot write to.
     }
-    ini.WriteString(SectionLogging, "dir", folder);
+    ini.WriteString(schema::kSectionLogging, schema::kKeyLogDir, folder);
     ini.UpdateFile();
     logdir->setText(QString::fromStdString(folder));
   } else {
-    logdir->setText(QString::fromStdString(ValueOf(list, "dir")));
+    logdir->setText(QString::fromStdString(ValueOf(list, schema::kKeyLogDir)));
   }
 
-  if (Has(list, "loggingon")) {
-    if (ValueOf(list, "loggingon") == "1") {
+  if (Has(list, schema::kKeyLoggingOn)) {
+    if (ValueOf(list, schema::kKeyLoggingOn) == schema::kOn) {
       SetChecked(loggingonchk, true);
       fullloggingchk->setEnabled(true);
     } else {
       fullloggingchk->setEnabled(false);
     }
   }
-  if (Has(list, "fulllogging") && ValueOf(list, "fulllogging") == "1")
+  if (Has(list, schema::kKeyFullLogging) && ValueOf(list, schema::kKeyFullLogging) == schema::kOn)
     SetChecked(fullloggingchk, true);
 }
 
 void TForm1::LoadFileTypesTab() {
   platform::TStringList list;
   platform::TMemIniFile& ini = fSettings.Obtain();
-  ini.ReadSectionValues(SectionFileTypes, list);
+  ini.ReadSectionValues(schema::kSectionFileExtensions, list);
   FillExtList(FileTypeValues(list));
 }
 
@@ -229,23 +236,23 @@ void TForm1::LoadDirectoriesTab() {
     TFlagScope quiet(fQuiet, true);
     dirlistbox->clear();
   }
-  // Section names match without regard to case.
-  ini.ReadSectionValues("directories", list);
+  ini.ReadSectionValues(schema::kSectionDirectories, list);
   FillDirList(list);
 }
 
 void TForm1::LoadScheduleTab() {
   platform::TStringList list;
   platform::TMemIniFile& ini = fSettings.Obtain();
-  ini.ReadSectionValues(SectionSchedule, list);
-  if (!Has(list, "Hourly")) {
+  ini.ReadSectionValues(schema::kSectionSchedule, list);
+  if (!Has(list, schema::kKeyHourly)) {
     SetChecked(dailychk, true);
   } else {
-    SetChecked(hourlychk, ValueOf(list, "Hourly") != "0");
-    SetChecked(dailychk, ValueOf(list, "Daily") != "0");
-    SetChecked(monthlychk, ValueOf(list, "Monthly") != "0");
+    SetChecked(hourlychk, ValueOf(list, schema::kKeyHourly) != schema::kOff);
+    SetChecked(dailychk, ValueOf(list, schema::kKeyDaily) != schema::kOff);
+    SetChecked(monthlychk, ValueOf(list, schema::kKeyMonthly) != schema::kOff);
   }
-  SetDaysOld(Has(list, "daysold") ? platform::StrToInt(ValueOf(list, "daysold")) : DefaultDaysOld);
+  SetDaysOld(Has(list, schema::kKeyDaysOld) ? platform::StrToInt(ValueOf(list, schema::kKeyDaysOld))
+                                            : schema::kDefaultDaysOld);
 }
 
 }  // namespace editor

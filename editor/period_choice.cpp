@@ -1,5 +1,9 @@
 #include "editor/period_choice.h"
 
+#include "platform/settings_schema.h"
+
+namespace schema = platform::settings_schema;
+
 namespace editor {
 
 std::optional<TPeriod> PeriodFromCaption(const std::string& caption) {
@@ -15,11 +19,10 @@ TPeriodClick PeriodClicked(TPeriod clicked, bool tickedNow) {
   result.Daily = clicked == TPeriod::Daily;
   result.Monthly = clicked == TPeriod::Monthly;
   if (tickedNow) {
-    auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
-    result.Keys = {{"Hourly", flag(result.Hourly)},
-                   {"Daily", flag(result.Daily)},
-                   {"Monthly", flag(result.Monthly)},
-                   {"skipdaysold", flag(result.Hourly)}};
+    result.Keys = {{schema::kKeyHourly, schema::FlagValue(result.Hourly)},
+                   {schema::kKeyDaily, schema::FlagValue(result.Daily)},
+                   {schema::kKeyMonthly, schema::FlagValue(result.Monthly)},
+                   {schema::kKeySkipDaysOld, schema::FlagValue(result.Hourly)}};
     result.DaysOldEnabled = !result.Hourly;
   } else if (clicked == TPeriod::Hourly) {
     // Unticking the chosen Hourly box keeps Hourly, and the days box off.

@@ -9,31 +9,21 @@
 #include <string>
 
 #include "platform/ini_file.h"
+#include "platform/settings_schema.h"
 
 namespace editor {
 
-// Section and key names of the settings file.
-inline constexpr const char* SectionSchedule = "schedule";
-inline constexpr const char* SectionDirectories = "Directories";
-inline constexpr const char* SectionFileTypes = "Fileextensions";
-inline constexpr const char* SectionLogging = "Logging";
-
-inline constexpr int DefaultDaysOld = 10;
-inline constexpr int StartDateOffsetDays = 100;
-
-// The settings folder from the common application data folder (ends in
-// "/", or is empty when there is none): that folder with "Purgeway/"
-// appended, so the relative "Purgeway/" when there is none.
-std::string SettingsFolderFrom(const std::string& commonAppData);
-// The log directory used until the user picks one: "logs" in the folder.
-std::string DefaultLogDirectory(const std::string& settingsFolder);
+// The settings file's folder and default log directory (the rules live with
+// the rest of the file's schema).
+using platform::settings_schema::DefaultLogDirectory;
+using platform::settings_schema::SettingsFolderFrom;
 
 class TSettingsStore {
  public:
   // The folder ends in "/" (or is the relative "Purgeway/").
   void SetFolder(std::string settingsFolder) { fFolder = std::move(settingsFolder); }
   const std::string& Folder() const { return fFolder; }
-  std::string FileName() const { return fFolder + "settings.ini"; }
+  std::string FileName() const { return platform::settings_schema::SettingsFilePath(fFolder); }
 
   // The copy, created on first use by reading the file (a missing file
   // gives an empty copy). When reading fails the error passes on and the

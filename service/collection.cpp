@@ -10,8 +10,11 @@
 #include "platform/escape_text.h"
 #include "platform/int_text.h"
 #include "platform/safe_path.h"
+#include "platform/settings_schema.h"
 #include "service/extension_match.h"
 #include "service/purgeway_service.h"
+
+namespace schema = platform::settings_schema;
 
 namespace {
 
@@ -63,11 +66,14 @@ void Tpurgewayservice::collectFiles(const TDirScan& scan,
                                     const platform::TStringList& extensionlist,
                                     TCandidateList& list) {
   int skipdaysold = 0;
-  if (!platform::TryStrToInt(schedulelist->Values("skipdaysold"), skipdaysold)) skipdaysold = 0;
+  if (!platform::TryStrToInt(schedulelist->Values(schema::kKeySkipDaysOld), skipdaysold))
+    skipdaysold = 0;
   int daysold = 0;
-  if (skipdaysold != 1 && !platform::TryStrToInt(schedulelist->Values("daysold"), daysold)) {
-    daysold = 100;
-    writelog("Getfiles", "warn", "Days old not set. default set to 100 days");
+  if (skipdaysold != 1 &&
+      !platform::TryStrToInt(schedulelist->Values(schema::kKeyDaysOld), daysold)) {
+    daysold = schema::kFallbackDaysOld;
+    writelog("Getfiles", "warn",
+             "Days old not set. default set to " + std::to_string(daysold) + " days");
   }
   if (fulllogging) writelog("Getfiles", "info", "Reading:" + logPath(scan.path));
   if (scan.dirIndex == platform::TDirTree::kNone) return;

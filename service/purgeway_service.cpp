@@ -5,7 +5,10 @@
 #include "platform/event_log.h"
 #include "platform/files.h"
 #include "platform/folder_create.h"
+#include "platform/settings_schema.h"
 #include "platform/system_info.h"
+
+namespace schema = platform::settings_schema;
 
 Tpurgewayservice* purgewayservice = nullptr;
 
@@ -30,7 +33,7 @@ std::string Tpurgewayservice::GetSpecialFolder(int ASpecialFolderID) {
 
 void Tpurgewayservice::Onstart(platform::TService& /*Sender*/, bool& /*Started*/) {
   userdata = fSettingsFolder.empty()
-                 ? GetSpecialFolder(platform::CSIDL_COMMON_APPDATA) + "Purgeway/"
+                 ? schema::SettingsFolderFrom(GetSpecialFolder(platform::CSIDL_COMMON_APPDATA))
                  : fSettingsFolder;
   // Start goes on without the folder (empty settings), but the operator
   // must learn why nothing happens.
@@ -45,8 +48,8 @@ void Tpurgewayservice::Onstart(platform::TService& /*Sender*/, bool& /*Started*/
   schedulelist = std::make_unique<platform::TStringList>();
   initialrun = false;
   loadallini();
-  if (schedulelist->Values("initial") == "1") initialrun = true;
-  if (loggingon == "1")
+  if (schedulelist->Values(schema::kKeyInitial) == schema::kOn) initialrun = true;
+  if (loggingon == schema::kOn)
     Logger.initializeFileLogging("Purgeway Service", logdirectory + "/", "purgeway", 10,
                                  nxLogging::NXLFS_NEWFILES);
   writelog(Name, "info", "Purgeway Service Started");

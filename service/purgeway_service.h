@@ -51,6 +51,8 @@ class Tpurgewayservice : public platform::TService {
   void writelog(const std::string& proname, const std::string& logtype, const std::string& msg);
 
   // The steps of a tick, public so a test can drive them one at a time.
+  // runtoday logs the error lines of the schedule decision
+  // (service/schedule_decision.h) and performs its runs; true when it ran.
   bool runtoday();
   void deletefiles();
   void Getfiles(const std::string& directory, const platform::TStringList& extensionlist,

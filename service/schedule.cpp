@@ -1,7 +1,8 @@
-// The run tick and the schedule decision.
+// The run tick: reload the settings, decide, run.
 #include "platform/clock.h"
-#include "platform/date_time_parse.h"
+#include "platform/locale_formats.h"
 #include "service/purgeway_service.h"
+#include "service/schedule_decision.h"
 
 namespace {
 
@@ -29,71 +30,18 @@ void Tpurgewayservice::timerfire(platform::TTimer& /*Sender*/) {
 }
 
 bool Tpurgewayservice::runtoday() {
-  using namespace platform;
-  bool Result = false;
-  bool ininotcomplete = false;
-  std::string timeText = schedulelist->Values("time");
-  std::string dateText = schedulelist->Values("Date");
-  if (timeText.empty() && dateText.empty()) {
-    writelog("Runtoday", "error", "Date or Time not set");
-    ininotcomplete = true;
-  }
-  if (directorylist->Count() == 0) {
-    writelog("Runtoday", "error", "Directories not set");
-    ininotcomplete = true;
-  }
-  if (extensionlist->Count() == 0) {
-    writelog("Runtoday", "error", "File extensions not set");
-    ininotcomplete = true;
-  }
-  if (ininotcomplete) return false;
-
-  TDateTime lastrun = lastrundate;
-  TDateTime now = Now();
-  int hour, min, sec, msec;
-  DecodeTime(now, hour, min, sec, msec);
-
-  int shour = 0, smin = 0;
-  TDateTime scheduled;
-  if (TryStrToTime(timeText, scheduled, FormatSettings())) {
-    DecodeTime(scheduled, shour, smin, sec, msec);
-  } else {
-    writelog("Runtoday", "error", "Run Time not set");
-  }
-  TDateTime rundate;
-  if (!TryStrToDate(dateText, rundate, FormatSettings())) rundate = now + 100.0;
-
-  bool daily = schedulelist->Values("Daily") == "1";
-  bool hourly = schedulelist->Values("Hourly") == "1";
-  bool monthly = schedulelist->Values("Monthly") == "1";
-
-  if (now >= rundate && !initialrun) {
-    int lastYear, lastMonth, lastDay, nowYear, nowMonth, nowDay, lastHour, lastMin;
-    DecodeDate(lastrun, lastYear, lastMonth, lastDay);
-    DecodeDate(now, nowYear, nowMonth, nowDay);
-    DecodeTime(lastrun, lastHour, lastMin, sec, msec);
-    // Only the numbers are compared, never whole dates.
-    if (lastDay == nowDay && daily) return false;
-    if (lastMonth == nowMonth && monthly) return false;
-    if (lastHour == hour && hourly) return false;
-
-    auto run = [&](const char* message) {
-      lastrundate = TruncToMinute(Now());
-      writelog("Runtoday", "info", message);
-      deletefiles();
-      Result = true;
-    };
-    if (daily && shour == hour && smin == min) run("Do daily run");
-    if (hourly && smin == min) run("Do Hourly run");
-    if (monthly && shour == hour && smin == min) run("Do Monthly run");
-    return Result;
-  }
-
-  if (initialrun) {
-    writelog("Runtoday", "info", "Do Inital run");
+  const TScheduleValues values =
+      ScheduleValuesFrom(*schedulelist, directorylist->Count(), extensionlist->Count());
+  const TScheduleDecision decision =
+      DecideRuns(values, platform::Now(), lastrundate, initialrun, platform::FormatSettings());
+  for (const std::string& error : decision.errors) writelog("Runtoday", "error", error);
+  for (TRunKind kind : decision.runs) {
+    // A scheduled run is stamped when it starts, so a failed run is not
+    // tried again in its period; the initial run stays pending until done.
+    if (kind != TRunKind::Initial) lastrundate = platform::TruncToMinute(platform::Now());
+    writelog("Runtoday", "info", RunMessage(kind));
     deletefiles();
-    Result = true;
-    initialrun = false;
+    if (kind == TRunKind::Initial) initialrun = false;
   }
-  return Result;
+  return !decision.runs.empty();
 }

@@ -3,28 +3,33 @@
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/settings_schema.h"
 #include "platform/settings_trust.h"
 #include "service/purgeway_service.h"
+
+namespace schema = platform::settings_schema;
 
 void Tpurgewayservice::loadallini() {
   directorylist->Clear();
   extensionlist->Clear();
   schedulelist->Clear();
   // Checked and read through one descriptor: nothing can be swapped between.
-  const platform::TFileHandle file = platform::OpenTrustedSettings(userdata, "settings.ini");
-  platform::TMemIniFile ini(userdata + "settings.ini", file.Fd());
-  logdirectory = ini.ReadString("Logging", "Dir", "");
-  if (logdirectory.empty()) logdirectory = userdata + "logs";
+  const platform::TFileHandle file = platform::OpenTrustedSettings(userdata, schema::kFileName);
+  platform::TMemIniFile ini(schema::SettingsFilePath(userdata), file.Fd());
+  logdirectory = ini.ReadString(schema::kSectionLogging, schema::kKeyLogDir, "");
+  if (logdirectory.empty()) logdirectory = schema::DefaultLogDirectory(userdata);
   try {
     platform::ForceDirectories(logdirectory);
   } catch (const std::exception&) {
     // The log writer tries again on every write.
   }
-  loggingon = ini.ReadString("Logging", "loggingon", "1");
-  ini.ReadSectionValues("Directories", *directorylist);
-  ini.ReadSectionValues("Fileextensions", *extensionlist);
-  ini.ReadSectionValues("schedule", *schedulelist);
-  fulllogging = ini.ReadString("Logging", "fulllogging", "0") == "1";
+  loggingon =
+      ini.ReadString(schema::kSectionLogging, schema::kKeyLoggingOn, schema::kDefaultLoggingOn);
+  ini.ReadSectionValues(schema::kSectionDirectories, *directorylist);
+  ini.ReadSectionValues(schema::kSectionFileExtensions, *extensionlist);
+  ini.ReadSectionValues(schema::kSectionSchedule, *schedulelist);
+  fulllogging = ini.ReadString(schema::kSectionLogging, schema::kKeyFullLogging,
+                               schema::kDefaultFullLogging) == schema::kOn;
 }
 
 void Tpurgewayservice::writelog(const std::string& proname, const std::string& logtype,
@@ -34,7 +39,7 @@ void Tpurgewayservice::writelog(const std::string& proname, const std::string& l
   if (logtype == "error" || logtype == "warn")
     platform::ReportOnStderr(
         logtype == "error" ? platform::TEventType::Error : platform::TEventType::Warning, msg);
-  if (loggingon != "1") return;
+  if (loggingon != schema::kOn) return;
   if (logtype == "info")
     Logger.info(proname, msg);
   else if (logtype == "error")

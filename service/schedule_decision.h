@@ -1,0 +1,55 @@
+#pragma once
+// Whether a run tick is due to run, as a pure function of the schedule
+// values, the time and the last run: no clock, no logging, no files. The
+// service's runtoday logs the error lines, then performs the runs in order.
+//
+// The rules keep their long-standing quirks: only the hour, minute, day of
+// the month and month numbers are compared, never whole dates; the daily,
+// hourly and monthly rules are tested independently, so one tick may run up
+// to three times; an unparsable time counts as 00:00 (with an error line);
+// an unparsable start date lies kUnreadableStartDateOffsetDays ahead of
+// `now`, so only the initial run can happen.
+//
+// Pure and re-entrant: callable from any thread.
+#include <string>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "platform/format_settings.h"
+#include "platform/string_list.h"
+
+// The settings a decision reads, as loaded from the settings file.
+struct TScheduleValues {
+  std::string time;  // "Time" as stored; only its hour and minute count
+  std::string date;  // "Date" as stored: the start date
+  bool daily = false;
+  bool hourly = false;
+  bool monthly = false;
+  bool hasDirectories = false;  // the directory list has a line
+  bool hasExtensions = false;   // the extension list has a line
+};
+
+// The values from the schedule section's lines and the sizes of the
+// directory and extension lists. A switch is on exactly when its value is
+// "1"; names match without regard to case.
+TScheduleValues ScheduleValuesFrom(const platform::TStringList& schedule, int directoryCount,
+                                   int extensionCount);
+
+enum class TRunKind { Initial, Daily, Hourly, Monthly };
+
+struct TScheduleDecision {
+  std::vector<std::string> errors;  // error lines to log first, in order
+  std::vector<TRunKind> runs;       // runs to perform next, in order
+};
+
+// The decision for a tick at `now`, the last scheduled run having started at
+// `lastrun` and the initial run still pending when `initialrun`. "Time" and
+// "Date" are parsed under `settings`. Runs are either the initial run alone
+// or the scheduled runs (daily, hourly, monthly order); missing settings give
+// their errors and no run at all.
+TScheduleDecision DecideRuns(const TScheduleValues& values, platform::TDateTime now,
+                             platform::TDateTime lastrun, bool initialrun,
+                             const platform::TFormatSettings& settings);
+
+// The info line logged before a run of that kind.
+const char* RunMessage(TRunKind kind);
