@@ -1,5 +1,6 @@
 #include "platform/int_text.h"
 
+#include <cstdint>
 #include <limits>
 
 #include "platform/exceptions.h"
@@ -63,5 +64,27 @@ bool TryStrToInt64(const std::string& text, int64_t& value) {
 }
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }
+
+bool TryDecimalToInt64(const std::string& text, int64_t& value) {
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+  if (i == text.size()) return false;
+  // Accumulated towards the negative side, which holds one more value.
+  int64_t n = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    const int digit = c - '0';
+    if (n < (INT64_MIN + digit) / 10) return false;
+    n = n * 10 - digit;
+  }
+  if (!negative) {
+    if (n == INT64_MIN) return false;
+    n = -n;
+  }
+  value = n;
+  return true;
+}
 
 }  // namespace platform

@@ -13,4 +13,9 @@ bool TryStrToInt(const std::string& text, int& value);
 bool TryStrToInt64(const std::string& text, int64_t& value);
 std::string IntToStr(int64_t value);
 
+// A decimal integer: an optional "-" or "+" and at least one digit 0-9,
+// nothing else (no blanks, no "$" or "0x" hex). False, with `value`
+// unchanged, for any other text or one outside the 64-bit range.
+bool TryDecimalToInt64(const std::string& text, int64_t& value);
+
 }  // namespace platform

@@ -99,28 +99,6 @@ bool StartsText(const std::string& prefix, const std::string& s) {
   return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
 }
 
-bool TryDecimalToInt64(const std::string& text, int64_t& value) {
-  size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
-  if (i == text.size()) return false;
-  // Accumulated towards the negative side, which holds one more value.
-  int64_t n = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return false;
-    const int digit = c - '0';
-    if (n < (INT64_MIN + digit) / 10) return false;
-    n = n * 10 - digit;
-  }
-  if (!negative) {
-    if (n == INT64_MIN) return false;
-    n = -n;
-  }
-  value = n;
-  return true;
-}
-
 bool NextUtf8Char(const std::string& s, size_t& i, char32_t& cp) {
   const unsigned char b = static_cast<unsigned char>(s[i]);
   int len = 0;

@@ -32,11 +32,6 @@ std::string StringReplace(const std::string& s, const std::string& from, const s
 
 bool StartsText(const std::string& prefix, const std::string& s);  // case-insensitive
 
-// A decimal integer: an optional "-" or "+" and at least one digit 0-9,
-// nothing else (no blanks, no "$" or "0x" hex). False, with `value`
-// unchanged, for any other text or one outside the 64-bit range.
-bool TryDecimalToInt64(const std::string& text, int64_t& value);
-
 // Decodes the UTF-8 character at `i` and advances past it. Only the shortest
 // form of a scalar value counts (no overlong forms, no surrogates, nothing
 // above U+10FFFF); otherwise it returns false and advances by one byte, so the

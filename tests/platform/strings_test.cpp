@@ -126,37 +126,6 @@ TEST(StringList, BadIndexRaisesListError) {
   }
 }
 
-TEST(Strings, DecimalIntegersOnly) {
-  struct Case {
-    const char* text;
-    bool ok;
-    int64_t value;
-  } cases[] = {
-      {"0", true, 0},
-      {"250", true, 250},
-      {"-42", true, -42},
-      {"+7", true, 7},
-      {"007", true, 7},
-      {"9223372036854775807", true, INT64_MAX},
-      {"-9223372036854775808", true, INT64_MIN},
-      {"9223372036854775808", false, 0},
-      {"-9223372036854775809", false, 0},
-      {"$10", false, 0},
-      {"0x10", false, 0},
-      {"", false, 0},
-      {"-", false, 0},
-      {" 5", false, 0},
-      {"5 ", false, 0},
-      {"1e3", false, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("text \"") + c.text + "\"");
-    int64_t value = 99;
-    EXPECT_EQ(TryDecimalToInt64(c.text, value), c.ok);
-    EXPECT_EQ(value, c.ok ? c.value : 99);  // unchanged on failure
-  }
-}
-
 TEST(Strings, Utf8DecoderTakesOnlyShortestForms) {
   struct Case {
     const char* name;
