@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/support/log_wait.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -28,27 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string AllLogs(const std::string& dir) {
-  std::string text;
-  for (const auto& e : fs::directory_iterator(dir)) text += testsupport::ReadFileBytes(e.path());
-  return text;
-}
-
-// Waits, without sleeping, until the log folder's files hold `needle`.
-bool WaitForLog(int inotifyFd, const std::string& dir, const std::string& needle) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (AllLogs(dir).find(needle) == std::string::npos) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{inotifyFd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) > 0) {
-      char buf[4096];
-      (void)!read(inotifyFd, buf, sizeof buf);
-    }
-  }
-  return true;
-}
+using testsupport::AllLogs;
+using testsupport::WaitForLog;
 
 // The real program with PROGRAMDATA at `programData`, its standard output
 // and error in files of `outDir`.
