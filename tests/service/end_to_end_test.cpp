@@ -15,10 +15,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/service/service_process.h"
 #include "tests/support/log_wait.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace servicetest {
 namespace {
@@ -30,32 +29,20 @@ using testsupport::WaitForLog;
 
 // Runs the program on the settings folder below `programData` (with `extra`
 // added to its environment) until its first run completes or 20 s pass, then
-// stops it with SIGTERM. True when the run completed.
+// stops it with SIGTERM. True when the run completed; `status` is the exit
+// status (-1 when a signal ended it).
 bool RunService(const std::string& programData, const std::string& logs,
                 const std::vector<std::string>& extra, int& status) {
   int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (inotifyFd < 0) return false;
   inotify_add_watch(inotifyFd, logs.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (strncmp(*e, "PROGRAMDATA=", 12) != 0 && strncmp(*e, "PURGEWAY_TICK_MS=", 17) != 0)
-      env.push_back(*e);
-  env.push_back("PROGRAMDATA=" + programData);
-  env.push_back("PURGEWAY_TICK_MS=100");
-  env.insert(env.end(), extra.begin(), extra.end());
-  std::vector<char*> envp;
-  for (std::string& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  char program[] = PURGEWAYSVR_PATH;
-  char* argv[] = {program, nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0) {
-    close(inotifyFd);
-    return false;
+  TServiceProcess service(programData, programData, {}, extra);
+  bool ran =
+      service.spawned && WaitForLog(inotifyFd, logs, "|Run Complete. Reverting to schedule|");
+  if (service.spawned) {
+    kill(service.pid, SIGTERM);
+    status = service.Wait();
   }
-  bool ran = WaitForLog(inotifyFd, logs, "|Run Complete. Reverting to schedule|");
-  kill(pid, SIGTERM);
-  waitpid(pid, &status, 0);
   close(inotifyFd);
   return ran;
 }
@@ -82,7 +69,7 @@ TEST(EndToEnd, FirstTickRunsTheInitialCleanupAndSigtermStopsTheService) {
   int status = 0;
   bool ran = RunService(temp.path(), logs, {}, status);
   ASSERT_TRUE(ran) << AllLogs(logs);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(status, 0);
 
   EXPECT_FALSE(fs::exists(data + "/old.log"));
   EXPECT_FALSE(fs::exists(data + "/sub/old.tmp"));

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/service/service_process.h"
 #include "tests/support/log_wait.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,83 +32,6 @@ namespace fs = std::filesystem;
 
 using testsupport::AllLogs;
 using testsupport::WaitForLog;
-
-// The real program with PROGRAMDATA at `programData`, its standard output
-// and error in files of `outDir`.
-struct TServiceProcess {
-  TServiceProcess(const std::string& programData, const std::string& outDir,
-                  std::vector<std::string> args = {})
-      : outFile(outDir + "/stdout"), errFile(outDir + "/stderr") {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (strncmp(*e, "PROGRAMDATA=", 12) != 0 && strncmp(*e, "PURGEWAY_TICK_MS=", 17) != 0)
-        env.push_back(*e);
-    env.push_back("PROGRAMDATA=" + programData);
-    env.push_back("PURGEWAY_TICK_MS=100");
-    std::vector<char*> envp;
-    for (std::string& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string program = PURGEWAYSVR_PATH;
-    std::vector<char*> argv{program.data()};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~TServiceProcess() {
-    if (spawned && !ended) {
-      kill(pid, SIGKILL);
-      Wait();
-    }
-  }
-  // The exit status, or -1 when a signal ended the program. A program still
-  // running after 20 s is killed (a failure, never a hung test).
-  int Wait() {
-    int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidFd >= 0) {
-      pollfd p{pidFd, POLLIN, 0};
-      if (poll(&p, 1, 20000) == 0) kill(pid, SIGKILL);
-      close(pidFd);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    ended = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Err() const { return testsupport::ReadFileBytes(errFile); }
-  std::string Out() const { return testsupport::ReadFileBytes(outFile); }
-  // Waits, without sleeping, until stderr holds `needle`.
-  bool WaitForErr(const std::string& needle) {
-    int fd = inotify_init1(IN_CLOEXEC);
-    inotify_add_watch(fd, errFile.c_str(), IN_MODIFY);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool found;
-    while (!(found = Err().find(needle) != std::string::npos)) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) > 0) {
-        char buf[4096];
-        (void)!read(fd, buf, sizeof buf);
-      }
-    }
-    close(fd);
-    return found;
-  }
-
-  std::string outFile, errFile;
-  pid_t pid = 0;
-  bool spawned = false;
-  bool ended = false;
-};
 
 // A settings folder only root can change, holding `settings`.
 std::string MakeSettingsFolder(const testsupport::TempDir& temp, const std::string& settings) {
