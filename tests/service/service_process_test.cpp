@@ -23,8 +23,6 @@
 #include "tests/support/log_wait.h"
 #include "tests/support/temp_dir.h"
 
-extern char** environ;
-
 namespace servicetest {
 namespace {
 
