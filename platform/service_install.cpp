@@ -166,8 +166,8 @@ std::string ServiceUnitText(const TService& service, const std::string& programP
 }
 
 std::string UntrustedProgramReason(const std::string& path) {
-  if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
-    return Quoted(path) + " is not an absolute path";
+  if (path.empty() || path[0] != '/') return Quoted(path) + " is not an absolute path";
+  if (path.find('\0') != std::string::npos) return "the program's path holds a NUL byte";
   // No link is followed and no ".." taken: what systemd runs is what is checked.
   TPathWalkPolicy policy;
   policy.trustFolders = true;
