@@ -7,19 +7,6 @@
 
 namespace platform {
 
-TFileHandle::~TFileHandle() {
-  if (fFd >= 0) close(fFd);
-}
-
-TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
-  if (this != &other) {
-    if (fFd >= 0) close(fFd);
-    fFd = other.fFd;
-    other.fFd = -1;
-  }
-  return *this;
-}
-
 int ReadToEnd(int fd, std::string& bytes) {
   char buf[65536];
   while (true) {

@@ -8,25 +8,12 @@
 
 #include <string>
 
+#include "platform/fd_handle.h"
+
 namespace platform {
 
-// Owns one open descriptor (or none: -1) and closes it.
-class TFileHandle {
- public:
-  TFileHandle() = default;
-  explicit TFileHandle(int fd) : fFd(fd) {}
-  ~TFileHandle();
-  TFileHandle(TFileHandle&& other) noexcept : fFd(other.fFd) { other.fFd = -1; }
-  TFileHandle& operator=(TFileHandle&& other) noexcept;
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-
-  bool Valid() const { return fFd >= 0; }
-  int Fd() const { return fFd; }
-
- private:
-  int fFd = -1;
-};
+// A file opened for reading.
+using TFileHandle = TFdHandle;
 
 // Appends everything from the descriptor's position to its end to `bytes`.
 // Returns 0, or the errno of the read that failed.

@@ -2,12 +2,14 @@
 // Opening a configured directory by its path as root, without being led
 // elsewhere by links that other users control.
 //
-// The path is resolved one component at a time from "/", each component
-// opened relative to the folder before it without following links. A link
-// on the way is followed only when the link and the folder holding it are
-// owned by root or by the process's own user and that folder is not writable
-// by group or others (so /var/run -> /run works, a link planted in a user's
-// folder does not). ".." goes back to the folder the path came from.
+// The path is resolved by WalkPath (path_walk.h): one component at a time
+// from "/", each opened relative to the folder before it without following
+// links. A link on the way is followed only when the link and the folder
+// holding it are owned by root or by the process's own user and that folder
+// is not writable by group or others (so /var/run -> /run works, a link
+// planted in a user's folder does not). The folders themselves may be
+// anyone's: the walk below them never follows a link. ".." goes back to the
+// folder the path came from.
 //
 // Threads: any; nothing is shared.
 #include <string>

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace platform {
 namespace {
 
@@ -30,20 +32,6 @@ void FillInfo(const struct stat& st, TEntryInfo& info) {
 }
 
 }  // namespace
-
-TDirHandle& TDirHandle::operator=(TDirHandle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fFd = other.fFd;
-    other.fFd = -1;
-  }
-  return *this;
-}
-
-void TDirHandle::Close() {
-  if (fFd >= 0) close(fFd);
-  fFd = -1;
-}
 
 TDirHandle OpenSubdirectory(const TDirHandle& parent, const std::string& name) {
   if (!parent.Valid()) {
@@ -153,9 +141,8 @@ int TDirTree::AddRoot(const std::string& path, TDirHandle handle) {
 int TDirTree::AddChild(int parent, const std::string& name, const TDirHandle& handle) {
   TEntryInfo info;
   StatHandle(handle, info);
-  std::string path = fDirs[parent].path;
-  if (path.empty() || path.back() != '/') path += '/';
-  fDirs.push_back({parent, name, path + name, info.dev, info.ino});
+  fDirs.push_back(
+      {parent, name, IncludeTrailingPathDelimiter(fDirs[parent].path) + name, info.dev, info.ino});
   return Count() - 1;
 }
 

@@ -21,26 +21,12 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "platform/fd_handle.h"
 
 namespace platform {
 
-class TDirHandle {
- public:
-  TDirHandle() = default;
-  explicit TDirHandle(int fd) : fFd(fd) {}
-  ~TDirHandle() { Close(); }
-  TDirHandle(TDirHandle&& other) noexcept : fFd(other.fFd) { other.fFd = -1; }
-  TDirHandle& operator=(TDirHandle&& other) noexcept;
-  TDirHandle(const TDirHandle&) = delete;
-  TDirHandle& operator=(const TDirHandle&) = delete;
-
-  bool Valid() const { return fFd >= 0; }
-  int Fd() const { return fFd; }
-  void Close();
-
- private:
-  int fFd = -1;
-};
+// A directory opened for reading (O_RDONLY | O_DIRECTORY).
+using TDirHandle = TFdHandle;
 
 enum class TEntryKind { File, Link, Directory, Other };
 

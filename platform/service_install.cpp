@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fd_handle.h"
 #include "platform/files.h"
+#include "platform/path_walk.h"
 
 extern char** environ;
 
@@ -102,18 +104,39 @@ const char* const kHardening =
     "SystemCallFilter=~@privileged\n"
     "SystemCallErrorNumber=EPERM\n";
 
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
 // Empty when `st` (of `path`) lets nobody but root or this process's user
 // change it.
 std::string StatDistrust(const std::string& path, const struct stat& st, bool last) {
-  if (S_ISLNK(st.st_mode)) return "\"" + path + "\" is a symbolic link";
-  if (st.st_uid != 0 && st.st_uid != geteuid())
-    return "\"" + path + "\" is owned by another user (uid " + std::to_string(st.st_uid) + ")";
-  if (last && !S_ISREG(st.st_mode)) return "\"" + path + "\" is not a regular file";
-  if (!last && !S_ISDIR(st.st_mode)) return "\"" + path + "\" is not a folder";
-  bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !sticky)
-    return "\"" + path +
-           "\" can be written by a user other than root (writable by group or others)";
+  if (S_ISLNK(st.st_mode)) return Quoted(path) + " is a symbolic link";
+  const TTrust trust = TrustOf(st, true);
+  if (trust == TTrust::OtherOwner)
+    return Quoted(path) + " is owned by another user (uid " + std::to_string(st.st_uid) + ")";
+  if (last && !S_ISREG(st.st_mode)) return Quoted(path) + " is not a regular file";
+  if (!last && !S_ISDIR(st.st_mode)) return Quoted(path) + " is not a folder";
+  if (trust == TTrust::WritableByOthers)
+    return Quoted(path) + " can be written by a user other than root (writable by group or others)";
+  return {};
+}
+
+// Why the walk to the program's folder stopped.
+std::string FolderRefusal(const TPathWalk& walk) {
+  switch (walk.stop) {
+    case TWalkStop::SystemError:
+      return Quoted(walk.path) + ": " + strerror(walk.error);
+    case TWalkStop::DotDot:
+      return Quoted(walk.path) + ": \"..\" in the path";
+    case TWalkStop::HoldsNul:
+    case TWalkStop::NotAbsolute:
+      return Quoted(walk.path) + " is not an absolute path";
+    case TWalkStop::NotAFolder:
+    case TWalkStop::UntrustedFolder:
+    case TWalkStop::UntrustedLink:
+      return StatDistrust(walk.path, walk.entry, false);
+    case TWalkStop::None:
+      break;
+  }
   return {};
 }
 
@@ -143,32 +166,26 @@ std::string ServiceUnitText(const TService& service, const std::string& programP
 }
 
 std::string UntrustedProgramReason(const std::string& path) {
-  if (path.empty() || path[0] != '/') return "\"" + path + "\" is not an absolute path";
-  int dir = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return std::string("\"/\": ") + strerror(errno);
+  if (path.empty() || path[0] != '/') return Quoted(path) + " is not an absolute path";
+  if (path.find('\0') != std::string::npos) return "the program's path holds a NUL byte";
+  // No link is followed and no ".." taken: what systemd runs is what is checked.
+  TPathWalkPolicy policy;
+  policy.trustFolders = true;
+  policy.followLinks = false;
+  policy.dotDotGoesBack = false;
+  const TPathWalk walk = WalkPath(ExtractFilePath(path), policy);
+  if (walk.stop != TWalkStop::None) return FolderRefusal(walk);
+  const std::string name = ExtractFileName(path);
+  const std::string file = IncludeTrailingPathDelimiter(walk.path) + name;
+  if (name == "..") return Quoted(file) + ": \"..\" in the path";
+  // "/usr/bin/" and "/usr/bin/." name the folder itself.
+  const bool self = name.empty() || name == ".";
+  const TFdHandle entry(
+      openat(walk.folder.Fd(), self ? "." : name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  std::string reason = fstat(dir, &st) == 0 ? StatDistrust("/", st, false) : strerror(errno);
-  std::string walked;
-  size_t pos = 1;
-  while (reason.empty() && pos < path.size()) {
-    size_t end = path.find('/', pos);
-    if (end == std::string::npos) end = path.size();
-    std::string name = path.substr(pos, end - pos);
-    pos = end + 1;
-    if (name.empty() || name == ".") continue;
-    walked += "/" + name;
-    bool last = pos >= path.size();
-    int next = name == ".." ? -1 : openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) {
-      reason = "\"" + walked + "\": " + (name == ".." ? "\"..\" in the path" : strerror(errno));
-      break;
-    }
-    close(dir);
-    dir = next;
-    reason = fstat(dir, &st) == 0 ? StatDistrust(walked, st, last) : strerror(errno);
-  }
-  close(dir);
-  return reason;
+  if (!entry.Valid() || fstat(entry.Fd(), &st) != 0)
+    return Quoted(self ? walk.path : file) + ": " + strerror(errno);
+  return StatDistrust(self ? walk.path : file, st, true);
 }
 
 std::string InstallServiceUnit(const TService& service, const TServiceInstallOptions& options) {

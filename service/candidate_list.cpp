@@ -1,5 +1,7 @@
 #include "service/candidate_list.h"
 
+#include "platform/files.h"
+
 void TCandidateList::Add(int dir, std::string_view name, int64_t size) {
   if (fChunks.empty() || fChunks.back().size() + name.size() > kChunk) {
     fChunks.emplace_back();
@@ -20,8 +22,7 @@ std::string TCandidateList::Name(int index) const { return std::string(NameView(
 
 std::string TCandidateList::Path(int index) const {
   const TEntry& entry = fEntries[index];
-  std::string path = fDirs.Path(entry.dir);
-  if (path.empty() || path.back() != '/') path += '/';
+  std::string path = platform::IncludeTrailingPathDelimiter(fDirs.Path(entry.dir));
   path += NameView(entry);
   return path;
 }

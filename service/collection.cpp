@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/escape_text.h"
+#include "platform/files.h"
 #include "platform/int_text.h"
 #include "platform/safe_path.h"
 #include "platform/settings_schema.h"
@@ -151,9 +152,7 @@ void Tpurgewayservice::processdirectories(const TDirScan& parent,
     const TDirScan& above = *top.scan;
     const std::string& name = top.subdirs[top.next++];
     auto scan = std::make_unique<TDirScan>();
-    scan->path = above.path;
-    if (scan->path.empty() || scan->path.back() != '/') scan->path += '/';
-    scan->path += name;
+    scan->path = platform::IncludeTrailingPathDelimiter(above.path) + name;
     currentdir = scan->path;
     scan->handle = platform::OpenSubdirectory(above.handle, name);
     if (!scan->handle.Valid() && !Vanished(errno)) logDirectoryError(scan->path, errno);

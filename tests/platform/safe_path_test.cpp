@@ -1,5 +1,6 @@
 // Resolving a configured directory path: which links are followed, which are
-// refused and why, and that the folder opened is the one the path names.
+// refused and why, and that the folder opened is the one the path names;
+// and the walk behind it under the stricter policies of its other users.
 #include "platform/safe_path.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/path_walk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -140,6 +142,53 @@ TEST_F(SafePathTest, SystemFailuresComeBackWithTheirReason) {
     EXPECT_EQ(errno, c.err);
     EXPECT_EQ(why, "");
   }
+}
+
+bool SameEntry(const struct stat& st, const std::string& path) {
+  struct stat other {};
+  return lstat(path.c_str(), &other) == 0 && st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+}
+
+TEST_F(SafePathTest, WalkStopsWhereItsPolicySaysAndNamesTheComponent) {
+  using platform::TWalkStop;
+  ASSERT_EQ(mkfifo((root + "/safe/fifo").c_str(), 0644), 0);
+  const platform::TPathWalkPolicy lenient{false, true, true};
+  const platform::TPathWalkPolicy trusting{true, true, true};
+  const platform::TPathWalkPolicy strict{true, false, false};
+  struct {
+    const char* title;
+    platform::TPathWalkPolicy policy;
+    std::string path;  // below the fixture
+    TWalkStop stop;
+    std::string at;  // the path reported, below the fixture
+  } cases[] = {
+      {"a user's folder, unchecked", lenient, "/user/real", TWalkStop::None, "/user/real"},
+      {"a user's folder, checked", trusting, "/user/real", TWalkStop::UntrustedFolder, "/user"},
+      {"a folder the group can write", trusting, "/group", TWalkStop::UntrustedFolder, "/group"},
+      {"a sticky folder passes", strict, "/sticky", TWalkStop::None, "/sticky"},
+      {"a followed link is walked as its target", trusting, "/safe/abs/inner", TWalkStop::None,
+       "/safe/target/inner"},
+      {"no link followed", strict, "/safe/abs", TWalkStop::UntrustedLink, "/safe/abs"},
+      {"\"..\" goes back from the link's target", lenient, "/safe/rel/inner/../..", TWalkStop::None,
+       "/safe"},
+      {"\"..\" refused", strict, "/safe/../safe", TWalkStop::DotDot, "/safe/.."},
+      {"a FIFO is not waited on", lenient, "/safe/fifo/x", TWalkStop::NotAFolder, "/safe/fifo"},
+      {"missing", strict, "/safe/none/x", TWalkStop::SystemError, "/safe/none"},
+  };
+  alarm(30);  // a walk that opened the FIFO for real would hang here
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const platform::TPathWalk walk = platform::WalkPath(root + c.path, c.policy);
+    EXPECT_EQ(walk.stop, c.stop);
+    EXPECT_EQ(walk.path, root + c.at);
+    EXPECT_EQ(walk.folder.Valid(), c.stop == TWalkStop::None);
+    EXPECT_EQ(walk.error, c.stop == TWalkStop::SystemError ? ENOENT : 0);
+    if (c.stop == TWalkStop::SystemError || c.stop == TWalkStop::DotDot) continue;
+    // What is reported is what the path names and the folder holding it.
+    EXPECT_TRUE(SameEntry(walk.entry, root + c.at));
+    EXPECT_TRUE(SameEntry(walk.holder, fs::path(root + c.at).parent_path().string()));
+  }
+  alarm(0);
 }
 
 TEST(SafePath, SystemLinksOwnedByRootAreFollowed) {

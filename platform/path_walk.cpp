@@ -1,0 +1,172 @@
+#include "platform/path_walk.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform {
+
+bool TrustedOwner(uid_t uid) { return uid == 0 || uid == geteuid(); }
+
+bool WritableByOthers(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+TTrust TrustOf(const struct stat& st, bool stickyHelps) {
+  if (!TrustedOwner(st.st_uid)) return TTrust::OtherOwner;
+  const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+  if (WritableByOthers(st) && !(stickyHelps && sticky)) return TTrust::WritableByOthers;
+  return TTrust::Trusted;
+}
+
+bool LinkMayBeFollowed(const struct stat& folder, const struct stat& link) {
+  return TrustOf(folder, false) == TTrust::Trusted && TrustedOwner(link.st_uid);
+}
+
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel allows on one path
+
+// The components of `path` put in front of `todo`, in order; empty ones and
+// "." are left out.
+void PushComponents(const std::string& path, std::deque<std::string>& todo) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(PathDelim, start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    start = end + 1;
+  }
+  todo.insert(todo.begin(), parts.begin(), parts.end());
+}
+
+// The target of the link that `linkFd` (O_PATH | O_NOFOLLOW) holds, whatever
+// its length.
+bool ReadLink(int linkFd, std::string& target) {
+  std::string buf(256, '\0');
+  for (;;) {
+    const ssize_t n = readlinkat(linkFd, "", buf.data(), buf.size());
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) < buf.size()) {
+      target.assign(buf.data(), static_cast<size_t>(n));
+      return true;
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+class TWalker {
+ public:
+  explicit TWalker(const TPathWalkPolicy& policy) : fPolicy(policy) {}
+
+  TPathWalk Run(const std::string& path) {
+    fResult.path = path;
+    if (path.find('\0') != std::string::npos) return Finish(TWalkStop::HoldsNul);
+    if (path.empty() || path[0] != PathDelim) return Finish(TWalkStop::NotAbsolute);
+    if (!Enter(TFdHandle(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), "/"))
+      return std::move(fResult);
+    PushComponents(path, fTodo);
+    while (!fTodo.empty()) {
+      const std::string name = std::move(fTodo.front());
+      fTodo.pop_front();
+      if (!Step(name)) return std::move(fResult);
+    }
+    TLevel& reached = fChain.back();
+    fResult.path = reached.path;
+    fResult.entry = reached.st;
+    fResult.holder = fChain.size() > 1 ? fChain[fChain.size() - 2].st : reached.st;
+    fResult.folder = std::move(reached.fd);
+    return std::move(fResult);
+  }
+
+ private:
+  // A folder reached: its descriptor, its path as walked, its attributes.
+  struct TLevel {
+    TFdHandle fd;
+    std::string path;
+    struct stat st {};
+  };
+
+  TPathWalk Finish(TWalkStop stop) {
+    fResult.stop = stop;
+    return std::move(fResult);
+  }
+
+  // Records where and why the walk stops; always false.
+  bool Stop(TWalkStop stop, std::string path, int error = 0) {
+    if (stop == TWalkStop::SystemError || stop == TWalkStop::DotDot)
+      fResult.entry = fResult.holder = {};
+    fResult.stop = stop;
+    fResult.path = std::move(path);
+    fResult.error = error;
+    return false;
+  }
+
+  // Goes into the folder `fd` (opened as `path`), checking it when asked to.
+  bool Enter(TFdHandle fd, std::string path) {
+    TLevel level{std::move(fd), std::move(path)};
+    if (!level.fd.Valid() || fstat(level.fd.Fd(), &level.st) != 0)
+      return Stop(TWalkStop::SystemError, level.path, errno);
+    if (fPolicy.trustFolders && TrustOf(level.st, true) != TTrust::Trusted) {
+      fResult.entry = level.st;
+      fResult.holder = fChain.empty() ? level.st : fChain.back().st;
+      return Stop(TWalkStop::UntrustedFolder, level.path);
+    }
+    fChain.push_back(std::move(level));
+    return true;
+  }
+
+  bool Step(const std::string& name) {
+    const std::string path = IncludeTrailingPathDelimiter(fChain.back().path) + name;
+    if (name == "..") {
+      if (!fPolicy.dotDotGoesBack) return Stop(TWalkStop::DotDot, path);
+      if (fChain.size() > 1) fChain.pop_back();
+      return true;
+    }
+    const int at = fChain.back().fd.Fd();
+    TFdHandle next(openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.Valid()) return Enter(std::move(next), path);
+    if (errno != ELOOP && errno != ENOTDIR) return Stop(TWalkStop::SystemError, path, errno);
+    // Not a folder: looked at through a descriptor of its own that opens
+    // nothing (a FIFO is not waited on), so what is read is what was checked.
+    TFdHandle entry(openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry.Valid() || fstat(entry.Fd(), &fResult.entry) != 0 || fstat(at, &fResult.holder) != 0)
+      return Stop(TWalkStop::SystemError, path, errno);
+    if (!S_ISLNK(fResult.entry.st_mode)) return Stop(TWalkStop::NotAFolder, path);
+    return Follow(entry, path);
+  }
+
+  // The link `link` (at `path`) is followed when the policy and its folder,
+  // checked before the link is read, allow it.
+  bool Follow(const TFdHandle& link, const std::string& path) {
+    if (!fPolicy.followLinks || !LinkMayBeFollowed(fResult.holder, fResult.entry))
+      return Stop(TWalkStop::UntrustedLink, path);
+    if (++fLinks > kMaxLinks) return Stop(TWalkStop::SystemError, path, ELOOP);
+    std::string target;
+    if (!ReadLink(link.Fd(), target)) return Stop(TWalkStop::SystemError, path, errno);
+    if (!target.empty() && target[0] == PathDelim) fChain.resize(1);
+    PushComponents(target, fTodo);
+    return true;
+  }
+
+  const TPathWalkPolicy& fPolicy;
+  // fChain.back() is the folder reached so far; the ones before it serve "..".
+  std::vector<TLevel> fChain;
+  std::deque<std::string> fTodo;
+  int fLinks = 0;
+  TPathWalk fResult;
+};
+
+}  // namespace
+
+TPathWalk WalkPath(const std::string& path, const TPathWalkPolicy& policy) {
+  return TWalker(policy).Run(path);
+}
+
+}  // namespace platform

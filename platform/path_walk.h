@@ -1,0 +1,80 @@
+#pragma once
+// Resolving an absolute path as root, one component at a time from "/", so
+// that links and folders other users control cannot lead elsewhere. The one
+// walk behind the configured directories, the settings file and the program
+// that systemd is to run; each says through a small policy how strict it is
+// and words its own messages from what the walk reports.
+//
+// Each component is opened relative to the folder before it without
+// following links (openat O_DIRECTORY | O_NOFOLLOW) and checked on the
+// descriptor that was opened. A link is followed only where
+// LinkMayBeFollowed allows it (so /var/run -> /run works, a link planted in
+// a user's folder does not), at most 40 in one path as the kernel allows.
+//
+// Threads: any; nothing is shared.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/fd_handle.h"
+
+namespace platform {
+
+// Root or this process's effective user: the only owners trusted.
+bool TrustedOwner(uid_t uid);
+// Group or others may write it.
+bool WritableByOthers(const struct stat& st);
+
+enum class TTrust {
+  Trusted,
+  OtherOwner,        // owned by a user other than root or this process's
+  WritableByOthers,  // group or others may write it
+};
+// Whether nobody but root and this process's user can change what `st`
+// describes. With `stickyHelps`, a sticky folder (as /tmp) writable by others
+// is trusted: there only an entry's owner may replace the entry.
+TTrust TrustOf(const struct stat& st, bool stickyHelps);
+
+// A link in `folder` may be followed when the folder is trusted and not
+// writable by group or others (sticky or not), and the link is owned by a
+// trusted owner: only they can have placed it.
+bool LinkMayBeFollowed(const struct stat& folder, const struct stat& link);
+
+struct TPathWalkPolicy {
+  // Every folder on the way, "/" first, must have TrustOf(st, true).
+  bool trustFolders = false;
+  // Follow the links LinkMayBeFollowed allows; false: every link stops.
+  bool followLinks = true;
+  // ".." goes back to the folder the path came from; false: ".." stops.
+  bool dotDotGoesBack = true;
+};
+
+enum class TWalkStop {
+  None,             // the folder was reached
+  HoldsNul,         // the path holds a NUL byte
+  NotAbsolute,      // the path does not start with "/"
+  SystemError,      // `error` holds the errno (ENOENT, EACCES, ELOOP, ...)
+  NotAFolder,       // `entry` is neither a folder nor a link
+  UntrustedFolder,  // `entry` is a folder that fails the folder rule
+  UntrustedLink,    // `entry` is a link that may not be followed
+  DotDot,           // ".." where the policy does not go back
+};
+
+struct TPathWalk {
+  TWalkStop stop = TWalkStop::None;
+  // Reached: the folder, opened O_RDONLY | O_DIRECTORY.
+  TFdHandle folder;
+  // The folder reached or the component the walk stopped at, as walked from
+  // "/" (the target's components take a followed link's place): "/run/x"
+  // for "/var/run/x". The path itself for HoldsNul and NotAbsolute.
+  std::string path;
+  struct stat entry {};   // what `path` names, unless stopped before opening it
+  struct stat holder {};  // the folder holding it ("/" holds itself)
+  int error = 0;          // SystemError: the errno
+};
+
+// Walks `path` to the folder it names under `policy`.
+TPathWalk WalkPath(const std::string& path, const TPathWalkPolicy& policy);
+
+}  // namespace platform
