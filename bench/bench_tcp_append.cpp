@@ -22,8 +22,8 @@ int main() {
   ::close(fd);
 
   nxLogging::TNxLogger logger(nullptr);
-  logger.initializeServerTCPLogging("Bench", "127.0.0.1", ntohs(addr.sin_port), "benchhost", 10,
-                                    "", "", {nxLogging::NXLL_WARN, nxLogging::NXLL_ERROR});
+  logger.initializeServerTCPLogging("Bench", "127.0.0.1", ntohs(addr.sin_port), "benchhost", 10, "",
+                                    "", {nxLogging::NXLL_WARN, nxLogging::NXLL_ERROR});
   auto* tcp = dynamic_cast<nxLogging::TNxLogAppenderTCP*>(logger.Appenders(0));
   const int kMessages = 200000;
   tcp->setMaxEntries(kMessages);

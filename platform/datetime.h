@@ -21,8 +21,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result);
 TDateTime EncodeDate(int year, int month, int day);
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int msec);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);
 
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
@@ -35,9 +34,9 @@ int DaysInMonth(int year, int month);
 int64_t DateTimeToMSecs(TDateTime value);
 TDateTime MSecsToDateTime(int64_t msecs);
 
-TDateTime DateOf(TDateTime value);          // midnight of the value's day
-TDateTime TimeOf(TDateTime value);          // the time of day alone
-TDateTime TruncToMinute(TDateTime value);   // seconds and milliseconds removed
+TDateTime DateOf(TDateTime value);         // midnight of the value's day
+TDateTime TimeOf(TDateTime value);         // the time of day alone
+TDateTime TruncToMinute(TDateTime value);  // seconds and milliseconds removed
 TDateTime IncMilliSecond(TDateTime value, int64_t msecs);
 
 // Local time <-> POSIX time (through localtime_r / mktime).

@@ -18,22 +18,22 @@ class Exception : public std::exception {
   std::string fMessage;
 };
 
-#define PURGEWAY_EXCEPTION(Name, Base)                               \
-  class Name : public Base {                                         \
-   public:                                                           \
-    using Base::Base;                                                \
-    std::string ClassName() const override { return #Name; }         \
+#define PURGEWAY_EXCEPTION(Name, Base)                       \
+  class Name : public Base {                                 \
+   public:                                                   \
+    using Base::Base;                                        \
+    std::string ClassName() const override { return #Name; } \
   }
 
-PURGEWAY_EXCEPTION(EConvertError, Exception);    // bad number, date or time text; failed Assign
+PURGEWAY_EXCEPTION(EConvertError, Exception);  // bad number, date or time text; failed Assign
 PURGEWAY_EXCEPTION(EStreamError, Exception);
-PURGEWAY_EXCEPTION(EFOpenError, EStreamError);   // "Cannot open file "%s". %s"
-PURGEWAY_EXCEPTION(EFCreateError, EStreamError); // "Cannot create file "%s". %s"
-PURGEWAY_EXCEPTION(EReadError, EStreamError);    // stream read past its end, bad property value
+PURGEWAY_EXCEPTION(EFOpenError, EStreamError);    // "Cannot open file "%s". %s"
+PURGEWAY_EXCEPTION(EFCreateError, EStreamError);  // "Cannot create file "%s". %s"
+PURGEWAY_EXCEPTION(EReadError, EStreamError);     // stream read past its end, bad property value
 PURGEWAY_EXCEPTION(EWriteError, EStreamError);
-PURGEWAY_EXCEPTION(EInOutError, Exception);      // e.g. "Unable to create directory"
+PURGEWAY_EXCEPTION(EInOutError, Exception);  // e.g. "Unable to create directory"
 PURGEWAY_EXCEPTION(EOSError, Exception);
-PURGEWAY_EXCEPTION(EListError, Exception);       // index out of range
+PURGEWAY_EXCEPTION(EListError, Exception);  // index out of range
 PURGEWAY_EXCEPTION(EAbstractError, Exception);
 
 #undef PURGEWAY_EXCEPTION

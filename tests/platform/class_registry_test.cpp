@@ -51,7 +51,8 @@ TEST_F(ClassRegistryTest, RegisteredClassesAreFoundAndCreatedByName) {
 
 TEST_F(ClassRegistryTest, NameTakenByAnotherClassIsRefused) {
   platform::RegisterClass(platform::ClassOf<TSamplePersistent>("TSamplePersistent"));
-  platform::RegisterClass(platform::ClassOf<TSamplePersistent>("TSamplePersistent"));  // again: fine
+  platform::RegisterClass(
+      platform::ClassOf<TSamplePersistent>("TSamplePersistent"));  // again: fine
   try {
     platform::RegisterClass(platform::ClassOf<TOtherPersistent>("TSamplePersistent"));
     ADD_FAILURE() << "second class under one name";

@@ -158,8 +158,7 @@ class LineServer {
         }
         fChanged.notify_all();
         Action action = policy(line, connection);
-        if (!action.send.empty())
-          ::send(fd, action.send.data(), action.send.size(), MSG_NOSIGNAL);
+        if (!action.send.empty()) ::send(fd, action.send.data(), action.send.size(), MSG_NOSIGNAL);
         if (action.close) return;
       }
     }
