@@ -10,10 +10,9 @@ namespace {
 
 // Appends aField with every "|" written as "-".
 void AppendEscaped(std::string& aLine, const std::string& aField) {
-  const size_t from = aLine.size();
+  size_t at = aLine.size();
   aLine += aField;
-  for (size_t i = from; i < aLine.size(); ++i)
-    if (aLine[i] == '|') aLine[i] = '-';
+  while ((at = aLine.find('|', at)) != std::string::npos) aLine[at++] = '-';
 }
 
 // Splits at every separator; a separator at the very end gives no empty
