@@ -30,6 +30,15 @@ TEST(LineFields, SplitKeepsInnerEmptyFieldsButNoneAfterAFinalSeparator) {
 
 TEST(LineFields, OnlyPipesAreReplaced) {
   EXPECT_EQ(WithoutPipes("|a|b||\r\n.|"), "-a-b--\r\n.-");
+  // A "|" at every place of a longer field, alone or next to bytes that
+  // differ from it in one bit ("}" and "l").
+  for (size_t at = 0; at < 40; ++at) {
+    std::string field(40, 'l'), expected(40, 'l');
+    field[at] = '|';
+    expected[at] = '-';
+    if (at + 1 < 40) field[at + 1] = expected[at + 1] = '}';
+    EXPECT_EQ(WithoutPipes(field), expected) << at;
+  }
   std::string line = "x|";
   AppendWithoutPipes(line, "p|q");
   EXPECT_EQ(line, "x|p-q");  // what was in the line before stays
