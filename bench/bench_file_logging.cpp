@@ -62,9 +62,16 @@ double LoggerRun(const std::string& dir, int lines, int threads) {
   return Seconds(start);
 }
 
-// aChecked: also the one fstat the file rules need on every opened log file
-// (regular, owner, one link; the size for the repair), which the logger
-// cannot do without.
+// The stat the file rules need on every opened log file (type, owner, links;
+// size and identity for the repair), asked as the file layer asks it.
+bool StatForChecks(int fd) {
+  struct statx sx {};
+  return statx(fd, "", AT_EMPTY_PATH,
+               STATX_TYPE | STATX_MODE | STATX_UID | STATX_NLINK | STATX_INO | STATX_SIZE,
+               &sx) == 0;
+}
+
+// aChecked: also that stat, which the logger cannot do without.
 double BareRun(const std::string& dir, int lines, bool aChecked) {
   nxLogging::TNxLogFormaterDefault formater;
   std::vector<std::string> prepared;
@@ -79,8 +86,7 @@ double BareRun(const std::string& dir, int lines, bool aChecked) {
   const auto start = Clock::now();
   for (const std::string& line : prepared) {
     int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat st {};
-    if (fd < 0 || !LockForWrite(fd) || (aChecked && fstat(fd, &st) != 0) ||
+    if (fd < 0 || !LockForWrite(fd) || (aChecked && !StatForChecks(fd)) ||
         write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
       std::perror("bare write");
       std::exit(1);
@@ -129,7 +135,7 @@ int main(int argc, char** argv) {
   }
   std::printf("lines:                               %d\n", lines);
   std::printf("logger / bare, one thread (median):  %.2f  (goal <= 1.30)\n", Median(ratios));
-  std::printf("logger / bare with fstat (median):    %.2f\n", Median(checkedRatios));
+  std::printf("logger / bare with stat (median):     %.2f\n", Median(checkedRatios));
   std::printf("4 threads / 1 thread, time (median): %.2f  (goal <= 1.00)\n", Median(threadRatios));
 
   std::error_code ec;

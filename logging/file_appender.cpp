@@ -43,6 +43,20 @@ void TNxLogAppenderFile::append(const TNxLoggerMessage& aEvent) {
   }
 }
 
+void TNxLogAppenderFile::appendWithLine(const TNxLoggerMessage& aEvent,
+                                        const std::string& aDefaultLine) {
+  struct Forget {
+    TNxLogAppenderFile& appender;
+    ~Forget() {
+      appender.fLineOf = nullptr;
+      appender.fMadeLine = nullptr;
+    }
+  } forget{*this};
+  fLineOf = &aEvent;
+  fMadeLine = &aDefaultLine;
+  append(aEvent);
+}
+
 void TNxLogAppenderFile::appendSingleFile(const TNxLoggerMessage& aEvent) {
   writeWithRetries(aEvent, NXLFS_SINGLEFILE);
 }
@@ -105,7 +119,10 @@ bool TNxLogAppenderFile::tryWrite(const TNxLoggerMessage& aEvent,
     }
     // One buffer for every line: no allocation once it has grown.
     fLine.clear();
-    fFormater->appendMessage(fLine, aEvent);
+    if (fLineOf == &aEvent)
+      fLine += *fMadeLine;
+    else
+      fFormater->appendMessage(fLine, aEvent);
     fLine += "\r\n";
     if (platform::AppendToFileLocked(fName, fLine)) return true;
     if (!folderIsParent || platform::DirectoryExists(fDirectory) || !ensureDirectory())

@@ -43,6 +43,11 @@ class TNxLogAppenderFile : public TNxLogAppender {
   // Writes aEvent; returns when the line is written or the last attempt has
   // failed. Raises nothing.
   void append(const TNxLoggerMessage& aEvent) override;
+  // The line of every message is the default format's.
+  bool writesDefaultLine() const override { return true; }
+  // As append (through it, so an override of a strategy still decides), with
+  // the line made beforehand.
+  void appendWithLine(const TNxLoggerMessage& aEvent, const std::string& aDefaultLine) override;
 
   // True once for each new local calendar day (a clock set back shows no
   // change until the date passes the stored one again).
@@ -84,6 +89,10 @@ class TNxLogAppenderFile : public TNxLogAppender {
   // Buffers of the current attempt, kept so that a line costs no allocation.
   std::string fName;
   std::string fLine;
+  // During appendWithLine: the message and its line made beforehand. An
+  // attempt uses the line only for that very message.
+  const TNxLoggerMessage* fLineOf = nullptr;
+  const std::string* fMadeLine = nullptr;
 };
 
 }  // namespace nxLogging

@@ -2,40 +2,11 @@
 
 #include <vector>
 
+#include "logging/line_fields.h"
 #include "logging/log_helpers.h"
 #include "logging/timestamp_text.h"
 
 namespace nxLogging {
-namespace {
-
-// Appends aField with every "|" written as "-".
-void AppendEscaped(std::string& aLine, const std::string& aField) {
-  const size_t from = aLine.size();
-  aLine += aField;
-  for (size_t i = from; i < aLine.size(); ++i)
-    if (aLine[i] == '|') aLine[i] = '-';
-}
-
-// Splits at every separator; a separator at the very end gives no empty
-// last field, so "a|b|" is two fields and "" none.
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> parts;
-  if (text.empty()) return parts;
-  size_t start = 0;
-  for (;;) {
-    size_t pos = text.find(sep, start);
-    if (pos == std::string::npos) {
-      parts.push_back(text.substr(start));
-      break;
-    }
-    parts.push_back(text.substr(start, pos - start));
-    start = pos + 1;
-    if (start == text.size()) break;
-  }
-  return parts;
-}
-
-}  // namespace
 
 TNxLogFormaterDefault::TNxLogFormaterDefault() { initLoggerFormatSettings(fFormatSettings); }
 
@@ -74,7 +45,7 @@ void TNxLogFormaterDefault::appendLine(std::string& line, const TNxLoggerMessage
     if (aBase64)
       line += encodeBase64(s);
     else
-      AppendEscaped(line, s);
+      AppendWithoutPipes(line, s);
   };
   text(aMessage.getApplicationId());
   line += '|';
@@ -94,20 +65,20 @@ void TNxLogFormaterDefault::appendLine(std::string& line, const TNxLoggerMessage
   line += '|';
   text(aMessage.getCategory());
   line += '|';
-  AppendEscaped(line, aMessage.getLanguage());
+  AppendWithoutPipes(line, aMessage.getLanguage());
   line += '|';
-  AppendEscaped(line, aMessage.getThreadId());
+  AppendWithoutPipes(line, aMessage.getThreadId());
 }
 
 std::unique_ptr<TNxLoggerMessage> TNxLogFormaterDefault::parse(const std::string& aMessageText,
                                                                bool aBase64) const {
-  const std::vector<std::string> fields = Split(aMessageText, '|');
+  const std::vector<std::string> fields = SplitFields(aMessageText);
   if (fields.size() < 4) return nullptr;
 
   platform::TDateTime timestamp = 0;
   if (!_TryStrToDateTime(fields[1], timestamp, fFormatSettings)) return nullptr;
 
-  const std::vector<std::string> levelParts = Split(fields[2], '.');
+  const std::vector<std::string> levelParts = SplitFields(fields[2], '.');
   if (levelParts.empty()) return nullptr;
   const TNxLoggerLevel level = convertToLevel(levelParts[0]);
   std::string module;

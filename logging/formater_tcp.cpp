@@ -1,5 +1,6 @@
 #include "logging/formater_tcp.h"
 
+#include "logging/line_fields.h"
 #include "platform/date_time_format.h"
 #include "platform/date_time_parse.h"
 #include "platform/exceptions.h"
@@ -14,13 +15,11 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
   return platform::StringReplace(text, from, to, /*all=*/true, /*ignoreCase=*/false);
 }
 
-std::string NoPipes(const std::string& text) { return ReplaceAll(text, "|", "-"); }
-
 // A line break inside a field would end the line on the wire and pair every
 // later line with the wrong reply, so every plain text field carries its line
 // breaks in the escaped form the stack trace has always used.
 std::string EscapeLineBreaks(const std::string& text) {
-  return ReplaceAll(ReplaceAll(NoPipes(text), "\n", "~#10~"), "\r", "~#13~");
+  return ReplaceAll(ReplaceAll(WithoutPipes(text), "\n", "~#10~"), "\r", "~#13~");
 }
 
 std::string UnescapeLineBreaks(const std::string& text) {
@@ -42,20 +41,7 @@ std::string JoinExtra(const std::string& line, int64_t id, const TBytes& bytes) 
 TNxLogFormaterTCP::TNxLogFormaterTCP() { initLoggerFormatSettings(fFormatSettings); }
 
 std::vector<std::string> TNxLogFormaterTCP::splitFields(const std::string& aText) {
-  std::vector<std::string> fields;
-  if (aText.empty()) return fields;
-  size_t start = 0;
-  for (;;) {
-    size_t bar = aText.find('|', start);
-    if (bar == std::string::npos) {
-      fields.push_back(aText.substr(start));
-      break;
-    }
-    fields.push_back(aText.substr(start, bar - start));
-    start = bar + 1;
-    if (start == aText.size()) break;  // a trailing "|" adds no empty field
-  }
-  return fields;
+  return SplitFields(aText);
 }
 
 std::string TNxLogFormaterTCP::format(const TNxLoggerMessage& aMessage, bool aBase64) const {

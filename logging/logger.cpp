@@ -1,8 +1,10 @@
 #include "logging/logger.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "logging/formater.h"
+#include "logging/formater_default.h"
 #include "logging/log_helpers.h"
 #include "platform/system_info.h"
 
@@ -13,20 +15,39 @@ namespace {
 // close). A thread that finds it taken tries again for a while before it
 // sleeps: sleeping and being woken costs more than the wait and leaves the
 // lock idle while the woken thread is scheduled, which made four threads
-// logging at once slower in total than one. The wait is bounded, so a lock
-// held for long (a retry pause) still puts the waiters to sleep.
+// logging at once slower in total than one. The wait is bounded in time, so
+// a lock held for long (a retry pause) still puts the waiters to sleep.
 void AcquireLogLock(platform::TCriticalSection& aLock) {
-  constexpr int kTries = 100, kPausesPerTry = 16;
-  for (int i = 0; i < kTries; ++i) {
-    if (aLock.TryEnter()) return;
-    for (int k = 0; k < kPausesPerTry; ++k) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kSpinFor = std::chrono::microseconds(100);
+  // Tried often: a waiter that takes the lock soon after it is freed keeps
+  // it busy; measured, longer pauses between the tries only lost time.
+  constexpr int kTriesPerLook = 16, kPausesPerTry = 2;
+  if (aLock.TryEnter()) return;
+  const auto until = Clock::now() + kSpinFor;
+  do {
+    for (int i = 0; i < kTriesPerLook; ++i) {
+      for (int k = 0; k < kPausesPerTry; ++k) {
 #if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #endif
+      }
+      if (aLock.TryEnter()) return;
     }
-  }
+  } while (Clock::now() < until);
   aLock.Acquire();
 }
+
+// A line buffer that is handed back to its thread after use, so a line costs
+// no allocation; a nested log call (from inside an appender) takes a buffer
+// of its own.
+struct SpareLine {
+  SpareLine() : text(std::move(spare)) { text.clear(); }
+  ~SpareLine() { spare = std::move(text); }
+  std::string text;
+  static thread_local std::string spare;
+};
+thread_local std::string SpareLine::spare;
 
 }  // namespace
 
@@ -103,16 +124,27 @@ std::string TNxLogger::getMachineIdent() { return GetLocalComputerName(); }
 
 void TNxLogger::log(const TNxLoggerMessage& aEvent) {
   if (isImportantLogLevel(getCurrentLevel(), aEvent.getLevel()) && matchFilters(aEvent)) {
-    {
-      AcquireLogLock(*fCSLog);
-      std::lock_guard<platform::TCriticalSection> lock(*fCSLog, std::adopt_lock);
-      // Count is read each turn: an appender may not rely on the list
-      // staying put, but a shrinking list must not be read past its end.
-      for (int i = 0; i < fAppenders->Count(); ++i) fAppenders->Item(i)->append(aEvent);
-    }
+    appendToAll(aEvent);
     if (fOnAppend) fOnAppend(this, aEvent);
   }
   if (fOnLog) fOnLog(this, aEvent);
+}
+
+void TNxLogger::appendToAll(const TNxLoggerMessage& aEvent) {
+  // The line of the default format depends on the message alone: made here,
+  // before the lock, it costs the other threads no waiting. Whether an
+  // appender wants it is known from the previous message.
+  SpareLine line;
+  const bool made = fMakeDefaultLine.load(std::memory_order_relaxed);
+  if (made) TNxLogFormaterDefault::appendMessage(line.text, aEvent);
+  bool wanted = false;
+  AcquireLogLock(*fCSLog);
+  std::lock_guard<platform::TCriticalSection> lock(*fCSLog, std::adopt_lock);
+  // Count is read each turn: an appender may not rely on the list staying
+  // put, but a shrinking list must not be read past its end.
+  for (int i = 0; i < fAppenders->Count(); ++i)
+    wanted = fAppenders->Item(i)->append(aEvent, made ? &line.text : nullptr) || wanted;
+  fMakeDefaultLine.store(wanted, std::memory_order_relaxed);
 }
 
 void TNxLogger::log(TNxLoggerLevel aLevel, const std::string& aMessage) {

@@ -12,6 +12,7 @@
 //
 // Failures: whatever an appender, a filter or an event handler raises reaches
 // the caller; the log lock is released first and the logger stays usable.
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -101,8 +102,7 @@ class TNxLogger : public platform::TComponent, public INxLogger {
   std::string ClassName() const override { return "TNxLogger"; }
 
   // True when aLevelToTest is at or above aRelativeBaseLevel.
-  static bool isImportantLogLevel(TNxLoggerLevel aRelativeBaseLevel,
-                                  TNxLoggerLevel aLevelToTest);
+  static bool isImportantLogLevel(TNxLoggerLevel aRelativeBaseLevel, TNxLoggerLevel aLevelToTest);
 
   // Sets up file logging: every file appender in the list gets the four
   // settings; without one a new file appender, owned by the logger, is
@@ -115,9 +115,8 @@ class TNxLogger : public platform::TComponent, public INxLogger {
   // reconfigured; without one a new TCP appender, owned by the logger, is
   // added. An empty aMachineIdent stands for getMachineIdent(). Holds the
   // log lock. Defined with the TCP appender.
-  void initializeServerTCPLogging(const std::string& aApplicationId,
-                                  const std::string& aHostOrIP, int aPort,
-                                  const std::string& aMachineIdent, int aRetryCount,
+  void initializeServerTCPLogging(const std::string& aApplicationId, const std::string& aHostOrIP,
+                                  int aPort, const std::string& aMachineIdent, int aRetryCount,
                                   const std::string& aUsername, const std::string& aPassword,
                                   TNxLoggerLevelSet aLevelFilter);
 
@@ -152,8 +151,7 @@ class TNxLogger : public platform::TComponent, public INxLogger {
   // build their message (even below the current level) and free it on return.
   void log(const TNxLoggerMessage& aEvent) override;
   void log(TNxLoggerLevel aLevel, const std::string& aMessage) override;
-  void log(TNxLoggerLevel aLevel, const std::string& aModule,
-           const std::string& aMessage) override;
+  void log(TNxLoggerLevel aLevel, const std::string& aModule, const std::string& aMessage) override;
   void log(TNxLoggerLevel aLevel, const std::string& aModule, const std::string& aMessage,
            TNxLoggerCategory aCategory, const std::exception* aException) override;
   void log(TNxLoggerLevel aLevel, const std::string& aModule, const std::string& aMessage,
@@ -164,28 +162,28 @@ class TNxLogger : public platform::TComponent, public INxLogger {
 
   void fatal(const std::string& aMessage) override;
   void fatal(const std::string& aModule, const std::string& aMessage) override;
-  void fatal(const std::string& aModule, const std::string& aMessage,
-             TNxLoggerCategory aCategory, const std::exception* aException) override;
+  void fatal(const std::string& aModule, const std::string& aMessage, TNxLoggerCategory aCategory,
+             const std::exception* aException) override;
   void error(const std::string& aMessage) override;
   void error(const std::string& aModule, const std::string& aMessage) override;
-  void error(const std::string& aModule, const std::string& aMessage,
-             TNxLoggerCategory aCategory, const std::exception* aException) override;
+  void error(const std::string& aModule, const std::string& aMessage, TNxLoggerCategory aCategory,
+             const std::exception* aException) override;
   void warn(const std::string& aMessage) override;
   void warn(const std::string& aModule, const std::string& aMessage) override;
-  void warn(const std::string& aModule, const std::string& aMessage,
-            TNxLoggerCategory aCategory, const std::exception* aException) override;
+  void warn(const std::string& aModule, const std::string& aMessage, TNxLoggerCategory aCategory,
+            const std::exception* aException) override;
   void info(const std::string& aMessage) override;
   void info(const std::string& aModule, const std::string& aMessage) override;
-  void info(const std::string& aModule, const std::string& aMessage,
-            TNxLoggerCategory aCategory, const std::exception* aException) override;
+  void info(const std::string& aModule, const std::string& aMessage, TNxLoggerCategory aCategory,
+            const std::exception* aException) override;
   void debug(const std::string& aMessage) override;
   void debug(const std::string& aModule, const std::string& aMessage) override;
-  void debug(const std::string& aModule, const std::string& aMessage,
-             TNxLoggerCategory aCategory, const std::exception* aException) override;
+  void debug(const std::string& aModule, const std::string& aMessage, TNxLoggerCategory aCategory,
+             const std::exception* aException) override;
   void trace(const std::string& aMessage) override;
   void trace(const std::string& aModule, const std::string& aMessage) override;
-  void trace(const std::string& aModule, const std::string& aMessage,
-             TNxLoggerCategory aCategory, const std::exception* aException) override;
+  void trace(const std::string& aModule, const std::string& aMessage, TNxLoggerCategory aCategory,
+             const std::exception* aException) override;
 
   bool isTrace() override;
   bool isDebug() override;
@@ -206,6 +204,9 @@ class TNxLogger : public platform::TComponent, public INxLogger {
   TNxLogAppender* getAppender(int aIndex) const;
 
  private:
+  // Hands aEvent to every appender in list order under the log lock.
+  void appendToAll(const TNxLoggerMessage& aEvent);
+
   std::unique_ptr<platform::TCriticalSection> fCSLog;
   platform::TFormatSettings fLogFormatSettings;
   std::string fApplicationID;
@@ -218,6 +219,9 @@ class TNxLogger : public platform::TComponent, public INxLogger {
   std::unique_ptr<platform::TIdThreadSafeList<TNxLoggerMessageFilter*>> fFilters;
   TNxLoggerMessageEvent fOnAppend;
   TNxLoggerMessageEvent fOnLog;
+  // Whether an appender in the list wrote the default line at the last
+  // message; set under the log lock, read before it.
+  std::atomic<bool> fMakeDefaultLine{true};
 };
 
 }  // namespace nxLogging

@@ -20,6 +20,17 @@ class TNxLoggerCollectionItem : public platform::TCollectionItem {
   void append(const TNxLoggerMessage& aEvent) {
     if (fAppender) fAppender->append(aEvent);
   }
+  // The same, with the default line of aEvent when aDefaultLine is given and
+  // the appender writes that line. Returns whether it does.
+  bool append(const TNxLoggerMessage& aEvent, const std::string* aDefaultLine) {
+    if (!fAppender) return false;
+    const bool writesLine = fAppender->writesDefaultLine();
+    if (writesLine && aDefaultLine)
+      fAppender->appendWithLine(aEvent, *aDefaultLine);
+    else
+      fAppender->append(aEvent);
+    return writesLine;
+  }
 
   std::string ClassName() const override { return "TNxLoggerCollectionItem"; }
 

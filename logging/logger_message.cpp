@@ -6,7 +6,29 @@
 
 namespace nxLogging {
 
-platform::TDateTime NowUTC() { return platform::Now(); }
+namespace {
+
+// The local time at the start of the last second asked for on this thread:
+// a zone's offset changes only at a whole second, so within one second the
+// local time is that start plus the milliseconds, without a conversion.
+struct LocalSecond {
+  time_t utc = -1;
+  int64_t localMSecs = 0;
+};
+
+}  // namespace
+
+platform::TDateTime NowUTC() {
+  // An installed clock (a test's) is asked as it is.
+  if (&platform::CurrentClock() != &platform::SystemClock()) return platform::Now();
+  const timespec now = platform::RealNow();
+  thread_local LocalSecond cache;
+  if (now.tv_sec != cache.utc) {
+    cache.localMSecs = platform::DateTimeToMSecs(platform::DateTimeFromTimespec({now.tv_sec, 0}));
+    cache.utc = now.tv_sec;
+  }
+  return platform::MSecsToDateTime(cache.localMSecs + now.tv_nsec / 1000000);
+}
 
 std::string CurrentThreadIdText() { return std::to_string(platform::GetCurrentThreadId()); }
 
@@ -20,10 +42,9 @@ TNxLoggerMessage::TNxLoggerMessage(const std::string& aApplicationId,
                                    const std::string& aInstanceId, const std::string& aLogUser,
                                    TNxLoggerLevel aLevel, const std::string& aModule,
                                    const std::string& aMessage, const std::string& aCategory,
-                                   const std::string& aLanguage,
-                                   const std::exception* aException)
-    : TNxLoggerMessage(aApplicationId, aInstanceId, aLogUser, aLevel, aModule, aMessage,
-                       aCategory, aLanguage, "", aException) {}
+                                   const std::string& aLanguage, const std::exception* aException)
+    : TNxLoggerMessage(aApplicationId, aInstanceId, aLogUser, aLevel, aModule, aMessage, aCategory,
+                       aLanguage, "", aException) {}
 
 TNxLoggerMessage::TNxLoggerMessage(const std::string& aApplicationId,
                                    const std::string& aInstanceId, const std::string& aLogUser,

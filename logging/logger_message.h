@@ -67,7 +67,9 @@ class TNxLoggerLevelSet {
 };
 
 // The log writer's clock: local wall-clock time (not UTC, despite the name)
-// with milliseconds, taken from the process clock (platform::Now).
+// with milliseconds, taken from the process clock (platform::Now). With the
+// system clock each thread converts to local time once per second, so a
+// change of the time zone shows within a second.
 platform::TDateTime NowUTC();
 
 // The calling thread's id in decimal.
@@ -80,21 +82,19 @@ class TNxLoggerMessage : public platform::TPersistent {
  public:
   // Empty module, category and language, no exception.
   TNxLoggerMessage(const std::string& aApplicationId, const std::string& aInstanceId,
-                   const std::string& aLogUser, TNxLoggerLevel aLevel,
-                   const std::string& aMessage);
+                   const std::string& aLogUser, TNxLoggerLevel aLevel, const std::string& aMessage);
   // The thread id is the calling thread's.
   TNxLoggerMessage(const std::string& aApplicationId, const std::string& aInstanceId,
-                   const std::string& aLogUser, TNxLoggerLevel aLevel,
-                   const std::string& aModule, const std::string& aMessage,
-                   const std::string& aCategory, const std::string& aLanguage,
-                   const std::exception* aException);
+                   const std::string& aLogUser, TNxLoggerLevel aLevel, const std::string& aModule,
+                   const std::string& aMessage, const std::string& aCategory,
+                   const std::string& aLanguage, const std::exception* aException);
   // An empty aThreadId stands for the calling thread's id. The time stamp is
   // NowUTC() at construction; the exception's class name is taken now.
   TNxLoggerMessage(const std::string& aApplicationId, const std::string& aInstanceId,
-                   const std::string& aLogUser, TNxLoggerLevel aLevel,
-                   const std::string& aModule, const std::string& aMessage,
-                   const std::string& aCategory, const std::string& aLanguage,
-                   const std::string& aThreadId, const std::exception* aException);
+                   const std::string& aLogUser, TNxLoggerLevel aLevel, const std::string& aModule,
+                   const std::string& aMessage, const std::string& aCategory,
+                   const std::string& aLanguage, const std::string& aThreadId,
+                   const std::exception* aException);
 
   // Copies every field into a TNxLoggerMessage (the exception reference is
   // shared); any other destination raises EConvertError.

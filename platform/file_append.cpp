@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,11 +26,43 @@ bool FailErrno(std::string* aError, const char* what, const std::string& aFileNa
   return Fail(aError, what, aFileName, strerror(err));
 }
 
+// What the checks and the repair need to know of the locked file.
+struct FileFacts {
+  mode_t mode = 0;
+  uid_t uid = 0;
+  nlink_t links = 0;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+};
+
+// Asks only for these fields: a stat that also reads the change time makes
+// the kernel stamp the next write with a fine-grained time, which costs more
+// than the stat itself (multigrain time stamps).
+bool StatLocked(int fd, FileFacts& aFacts) {
+  constexpr unsigned kNeeded =
+      STATX_TYPE | STATX_MODE | STATX_UID | STATX_NLINK | STATX_INO | STATX_SIZE;
+  struct statx sx {};
+  if (statx(fd, "", AT_EMPTY_PATH, kNeeded, &sx) == 0 && (sx.stx_mask & kNeeded) == kNeeded) {
+    aFacts = {sx.stx_mode,
+              sx.stx_uid,
+              sx.stx_nlink,
+              makedev(sx.stx_dev_major, sx.stx_dev_minor),
+              static_cast<ino_t>(sx.stx_ino),
+              static_cast<off_t>(sx.stx_size)};
+    return true;
+  }
+  struct stat st {};  // a kernel or file system without statx's basic fields
+  if (fstat(fd, &st) != 0) return false;
+  aFacts = {st.st_mode, st.st_uid, st.st_nlink, st.st_dev, st.st_ino, st.st_size};
+  return true;
+}
+
 // Empty when the opened file may be appended to, else why not.
-std::string RefusalOf(const struct stat& st) {
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
-  if (st.st_uid != geteuid()) return "owned by uid " + std::to_string(st.st_uid);
-  if (st.st_nlink != 1) return std::to_string(st.st_nlink) + " links";
+std::string RefusalOf(const FileFacts& aFile) {
+  if (!S_ISREG(aFile.mode)) return "not a regular file";
+  if (aFile.uid != geteuid()) return "owned by uid " + std::to_string(aFile.uid);
+  if (aFile.links != 1) return std::to_string(aFile.links) + " links";
   return {};
 }
 
@@ -68,9 +101,9 @@ struct LastEnd {
 std::mutex gLastEndMutex;
 LastEnd gLastEnd;
 
-bool EndsWhereWeLeftIt(const struct stat& st) {
+bool EndsWhereWeLeftIt(const FileFacts& aFile) {
   std::lock_guard<std::mutex> lock(gLastEndMutex);
-  return gLastEnd.size == st.st_size && gLastEnd.ino == st.st_ino && gLastEnd.dev == st.st_dev;
+  return gLastEnd.size == aFile.size && gLastEnd.ino == aFile.ino && gLastEnd.dev == aFile.dev;
 }
 
 void RememberEnd(const LastEnd& aEnd) {
@@ -79,11 +112,11 @@ void RememberEnd(const LastEnd& aEnd) {
 }
 
 // Cuts off a last line without its CR LF. Returns the size afterwards, or -1.
-off_t CutUnendedLine(int fd, const struct stat& st) {
-  const off_t aSize = st.st_size;
+off_t CutUnendedLine(int fd, const FileFacts& aFile) {
+  const off_t aSize = aFile.size;
   char tail[2];
   if (aSize == 0) return 0;
-  if (EndsWhereWeLeftIt(st)) return aSize;
+  if (EndsWhereWeLeftIt(aFile)) return aSize;
   if (aSize >= 2 && pread(fd, tail, 2, aSize - 2) == 2 && tail[0] == '\r' && tail[1] == '\n')
     return aSize;
   const off_t end = EndOfLastLine(fd, aSize);
@@ -126,23 +159,23 @@ bool AppendToFileLocked(const std::string& aFileName, const std::string& aBytes,
     int fd;
     ~Closer() { close(fd); }  // closing also drops the lock
   } closer{fd};
-  // Locked first, then checked: one fstat gives both the checks and the
+  // Locked first, then checked: one stat gives both the checks and the
   // size, which no other writer can change while the lock is held. A file
   // that is refused was only locked, never changed.
   if (!LockForWrite(fd)) return FailErrno(aError, "lock", aFileName, errno);
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return FailErrno(aError, "stat", aFileName, errno);
-  const std::string refusal = RefusalOf(st);
+  FileFacts file;
+  if (!StatLocked(fd, file)) return FailErrno(aError, "stat", aFileName, errno);
+  const std::string refusal = RefusalOf(file);
   if (!refusal.empty()) return Fail(aError, "refused", aFileName, refusal);
   // A file of ours that others may open could be locked by them.
-  if ((st.st_mode & 077) != 0 && fchmod(fd, st.st_mode & 0700) != 0)
+  if ((file.mode & 077) != 0 && fchmod(fd, file.mode & 0700) != 0)
     return FailErrno(aError, "chmod", aFileName, errno);
-  const off_t size = CutUnendedLine(fd, st);
+  const off_t size = CutUnendedLine(fd, file);
   if (size < 0) return FailErrno(aError, "repair", aFileName, errno);
   if (const int err = WriteWhole(fd, aBytes, size); err != 0)
     return FailErrno(aError, "write", aFileName, err);
   if (aBytes.size() >= 2 && aBytes.compare(aBytes.size() - 2, 2, "\r\n") == 0)
-    RememberEnd({st.st_dev, st.st_ino, size + static_cast<off_t>(aBytes.size())});
+    RememberEnd({file.dev, file.ino, size + static_cast<off_t>(aBytes.size())});
   return true;
 }
 

@@ -287,4 +287,93 @@ TEST(LoggerThreads, FourThreadsThroughOneFileAppenderKeepLinesWholeAndInCallOrde
   for (const std::string& name : names) EXPECT_EQ(next[name], kLines) << name;
 }
 
+// The line a file appender writes is made before the log lock; these cases
+// must still write each message's own line.
+class LoggerMadeLine : public ::testing::Test {
+ protected:
+  std::string Expected(const std::string& module, const std::string& text) {
+    TNxLoggerMessage m(logger.ApplicationID(), logger.InstanceID(), logger.UserIdent(), NXLL_INFO,
+                       module, text, "none", "", nullptr);
+    return TNxLogFormaterDefault().formatMessage(m);
+  }
+  // The lines of the file without their time stamps (field 2).
+  std::vector<std::string> Lines() {
+    const std::string content = testsupport::ReadFileBytes(dir.file("purgeway_all.nxlog"));
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = content.find("\r\n", start)) != std::string::npos;
+         start = end + 2)
+      lines.push_back(WithoutStamp(content.substr(start, end - start)));
+    return lines;
+  }
+  static std::string WithoutStamp(const std::string& line) {
+    const size_t a = line.find('|'), b = line.find('|', a + 1);
+    return line.substr(0, a) + line.substr(b);
+  }
+  testsupport::TempDir dir;
+  TNxLogger logger;
+};
+
+// Logs a message of its own, through the same logger, while it appends.
+class NestingAppender : public TNxLogAppender {
+ public:
+  explicit NestingAppender(TNxLogger& aLogger) : TNxLogAppender(nullptr), fLogger(aLogger) {}
+  void append(const TNxLoggerMessage& aEvent) override {
+    if (aEvent.LogModule() == "outer") fLogger.info("inner", "from inside " + aEvent.LogMessage());
+  }
+
+ private:
+  TNxLogger& fLogger;
+};
+
+// A file appender whose daily strategy writes every line twice.
+class TwiceAppender : public TNxLogAppenderFile {
+ public:
+  TwiceAppender() : TNxLogAppenderFile(nullptr) {}
+
+ protected:
+  void appendNewFiles(const TNxLoggerMessage& aEvent) override {
+    appendSingleFile(aEvent);
+    TNxLoggerMessage changed(aEvent.ApplicationId(), aEvent.InstanceId(), aEvent.LogUser(),
+                             aEvent.LogLevel(), aEvent.LogModule(), "changed", aEvent.LogCategory(),
+                             aEvent.Language(), nullptr);
+    appendSingleFile(changed);
+  }
+};
+
+TEST_F(LoggerMadeLine, AMessageLoggedFromInsideAnAppenderKeepsItsOwnLine) {
+  NestingAppender nesting(logger);
+  logger.addAppender(&nesting);
+  logger.initializeFileLogging("Purgeway Service", dir.slash(), "purgeway", 0, NXLFS_SINGLEFILE);
+  logger.info("outer", "first");
+  logger.info("outer", "second");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         WithoutStamp(Expected("inner", "from inside first")),
+                         WithoutStamp(Expected("outer", "first")),
+                         WithoutStamp(Expected("inner", "from inside second")),
+                         WithoutStamp(Expected("outer", "second")),
+                     }));
+  logger.clearAppenders();
+}
+
+TEST_F(LoggerMadeLine, AStrategyOverrideStillDecidesAndAnotherMessageGetsItsOwnLine) {
+  TwiceAppender twice;
+  logger.addAppender(&twice);
+  logger.initializeFileLogging("Purgeway Service", dir.slash(), "purgeway", 0, NXLFS_NEWFILES);
+  logger.info("mod", "text");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{WithoutStamp(Expected("mod", "text")),
+                                               WithoutStamp(Expected("mod", "changed"))}));
+  logger.clearAppenders();
+}
+
+TEST_F(LoggerMadeLine, AFileAppenderAddedLaterWritesFromItsFirstMessage) {
+  CaptureAppender capture;
+  logger.addAppender(&capture);
+  logger.info("mod", "before");  // no appender wanted the line
+  logger.initializeFileLogging("Purgeway Service", dir.slash(), "purgeway", 0, NXLFS_SINGLEFILE);
+  logger.info("mod", "after");
+  EXPECT_EQ(Lines(), std::vector<std::string>{WithoutStamp(Expected("mod", "after"))});
+  EXPECT_EQ(capture.messages.size(), 2u);
+  logger.clearAppenders();
+}
+
 }  // namespace
