@@ -9,16 +9,16 @@ namespace nxLogging {
 namespace {
 
 const std::array<const char*, 11> kCategoryNames = {
-    "none",    "options",  "running",   "calculating", "fastrunning", "startup",
-    "shutdown", "reference", "com",      "dcom",        "plugin"};
+    "none",     "options",   "running", "calculating", "fastrunning", "startup",
+    "shutdown", "reference", "com",     "dcom",        "plugin"};
 
 }  // namespace
 
 TNxLoggerLevel TNxLogFormater::convertToLevel(const std::string& aString) {
   static const std::pair<const char*, TNxLoggerLevel> kNames[] = {
-      {"trace", NXLL_TRACE}, {"finest", NXLL_TRACE},    {"debug", NXLL_DEBUG},
-      {"info", NXLL_INFO},   {"warn", NXLL_WARN},       {"warning", NXLL_WARN},
-      {"error", NXLL_ERROR}, {"exception", NXLL_ERROR}, {"fatal", NXLL_FATAL},
+      {"trace", NXLL_TRACE},   {"finest", NXLL_TRACE},    {"debug", NXLL_DEBUG},
+      {"info", NXLL_INFO},     {"warn", NXLL_WARN},       {"warning", NXLL_WARN},
+      {"error", NXLL_ERROR},   {"exception", NXLL_ERROR}, {"fatal", NXLL_FATAL},
       {"critical", NXLL_FATAL}};
   const std::string text = platform::LowerCase(aString);
   for (const auto& [name, level] : kNames)
@@ -28,12 +28,18 @@ TNxLoggerLevel TNxLogFormater::convertToLevel(const std::string& aString) {
 
 std::string TNxLogFormater::convertLevelToString(TNxLoggerLevel aLevel, bool isException) {
   switch (aLevel) {
-    case NXLL_TRACE: return "trace";
-    case NXLL_DEBUG: return "debug";
-    case NXLL_INFO: return "info";
-    case NXLL_WARN: return "warn";
-    case NXLL_ERROR: return isException ? "exception" : "error";
-    case NXLL_FATAL: return "fatal";
+    case NXLL_TRACE:
+      return "trace";
+    case NXLL_DEBUG:
+      return "debug";
+    case NXLL_INFO:
+      return "info";
+    case NXLL_WARN:
+      return "warn";
+    case NXLL_ERROR:
+      return isException ? "exception" : "error";
+    case NXLL_FATAL:
+      return "fatal";
   }
   return "fatal";
 }

@@ -21,8 +21,7 @@ class TNxLogFormater : public platform::TPersistent {
   // The line in the formatter's Base64 form.
   virtual std::string formatMessageBase64(const TNxLoggerMessage& aMessage) = 0;
   // As parseMessage, for a line in the Base64 form.
-  virtual std::unique_ptr<TNxLoggerMessage> parseMessageBase64(
-      const std::string& aMessageText) = 0;
+  virtual std::unique_ptr<TNxLoggerMessage> parseMessageBase64(const std::string& aMessageText) = 0;
 
   std::string ClassName() const override { return "TNxLogFormater"; }
 

@@ -82,11 +82,11 @@ class TNxLoggerMessageFilterByText : public TNxLoggerMessageFilter {
   std::string fText;
 };
 
-#define NXLOGGING_TEXT_FILTER(Name)                                       \
-  class Name : public TNxLoggerMessageFilterByText {                      \
-   public:                                                                \
-    bool match(const TNxLoggerMessage& aMessage) override;                \
-    std::string ClassName() const override { return #Name; }              \
+#define NXLOGGING_TEXT_FILTER(Name)                          \
+  class Name : public TNxLoggerMessageFilterByText {         \
+   public:                                                   \
+    bool match(const TNxLoggerMessage& aMessage) override;   \
+    std::string ClassName() const override { return #Name; } \
   }
 
 NXLOGGING_TEXT_FILTER(TNxLoggerMessageFilterModuleEquals);

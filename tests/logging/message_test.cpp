@@ -70,8 +70,7 @@ TEST(LoggerMessage, AssignCopiesEveryFieldAndSharesTheException) {
   platform::TFakeClock clock(At(2017, 5, 2, 14, 30, 5, 250));
   platform::ScopedClock scoped(clock);
   std::runtime_error error("boom");
-  TNxLoggerMessage source("app", "7", "user", NXLL_ERROR, "mod", "msg", "cat", "de", "42",
-                          &error);
+  TNxLoggerMessage source("app", "7", "user", NXLL_ERROR, "mod", "msg", "cat", "de", "42", &error);
   source.setStackTrace("trace");
   clock.Advance(1000);
   TNxLoggerMessage dest("x", "x", "x", NXLL_TRACE, "x");
@@ -108,11 +107,11 @@ TEST(LevelNames, ReadWithoutCaseAndUnknownIsFatal) {
     const char* text;
     TNxLoggerLevel level;
   } cases[] = {
-      {"trace", NXLL_TRACE},   {"Finest", NXLL_TRACE},   {"debug", NXLL_DEBUG},
-      {"INFO", NXLL_INFO},     {"warn", NXLL_WARN},      {"Warn", NXLL_WARN},
-      {"WARNING", NXLL_WARN},  {"error", NXLL_ERROR},    {"EXCEPTION", NXLL_ERROR},
-      {"fatal", NXLL_FATAL},   {"critical", NXLL_FATAL}, {"verbose", NXLL_FATAL},
-      {"", NXLL_FATAL},        {" info", NXLL_FATAL},    {"info ", NXLL_FATAL},
+      {"trace", NXLL_TRACE},  {"Finest", NXLL_TRACE},   {"debug", NXLL_DEBUG},
+      {"INFO", NXLL_INFO},    {"warn", NXLL_WARN},      {"Warn", NXLL_WARN},
+      {"WARNING", NXLL_WARN}, {"error", NXLL_ERROR},    {"EXCEPTION", NXLL_ERROR},
+      {"fatal", NXLL_FATAL},  {"critical", NXLL_FATAL}, {"verbose", NXLL_FATAL},
+      {"", NXLL_FATAL},       {" info", NXLL_FATAL},    {"info ", NXLL_FATAL},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("text \"") + c.text + "\"");
@@ -126,8 +125,8 @@ TEST(LevelNames, WrittenNamesReadBack) {
     const char* plain;
     const char* withException;
   } cases[] = {
-      {NXLL_TRACE, "trace", "trace"}, {NXLL_DEBUG, "debug", "debug"},
-      {NXLL_INFO, "info", "info"},    {NXLL_WARN, "warn", "warn"},
+      {NXLL_TRACE, "trace", "trace"},     {NXLL_DEBUG, "debug", "debug"},
+      {NXLL_INFO, "info", "info"},        {NXLL_WARN, "warn", "warn"},
       {NXLL_ERROR, "error", "exception"}, {NXLL_FATAL, "fatal", "fatal"},
   };
   for (const auto& c : cases) {
@@ -144,11 +143,16 @@ TEST(CategoryNames, BothWays) {
     TNxLoggerCategory category;
     const char* name;
   } cases[] = {
-      {NXLCAT_NONE, "none"},         {NXLCAT_OPTIONS, "options"},
-      {NXLCAT_RUNNING, "running"},   {NXLCAT_CALCULATING, "calculating"},
-      {NXLCAT_FASTRUNNING, "fastrunning"}, {NXLCAT_STARTUP, "startup"},
-      {NXLCAT_SHUTDOWN, "shutdown"}, {NXLCAT_REFERENCE, "reference"},
-      {NXLCAT_COM, "com"},           {NXLCAT_DCOM, "dcom"},
+      {NXLCAT_NONE, "none"},
+      {NXLCAT_OPTIONS, "options"},
+      {NXLCAT_RUNNING, "running"},
+      {NXLCAT_CALCULATING, "calculating"},
+      {NXLCAT_FASTRUNNING, "fastrunning"},
+      {NXLCAT_STARTUP, "startup"},
+      {NXLCAT_SHUTDOWN, "shutdown"},
+      {NXLCAT_REFERENCE, "reference"},
+      {NXLCAT_COM, "com"},
+      {NXLCAT_DCOM, "dcom"},
       {NXLCAT_PLUGIN, "plugin"},
   };
   for (const auto& c : cases) {
@@ -159,8 +163,11 @@ TEST(CategoryNames, BothWays) {
   struct Other {
     const char* text;
     TNxLoggerCategory category;
-  } others[] = {{"Plugin", NXLCAT_PLUGIN}, {"DCOM", NXLCAT_DCOM}, {"", NXLCAT_NONE},
-                {"network", NXLCAT_NONE}, {" com", NXLCAT_NONE}};
+  } others[] = {{"Plugin", NXLCAT_PLUGIN},
+                {"DCOM", NXLCAT_DCOM},
+                {"", NXLCAT_NONE},
+                {"network", NXLCAT_NONE},
+                {" com", NXLCAT_NONE}};
   for (const auto& c : others) {
     SCOPED_TRACE(std::string("text \"") + c.text + "\"");
     EXPECT_EQ(TNxLogFormater::convertToCategory(c.text), c.category);

@@ -11,18 +11,30 @@ namespace nxLogging {
 namespace {
 
 const char* const kRegistered[] = {
-    "TNxLoggerMessageFilterLevelSet",         "TNxLoggerMessageFilterModuleEquals",
-    "TNxLoggerMessageFilterModuleStarting",   "TNxLoggerMessageFilterModuleContains",
-    "TNxLoggerMessageFilterMessageEquals",    "TNxLoggerMessageFilterMessageStarting",
-    "TNxLoggerMessageFilterMessageContains",  "TNxLoggerMessageFilterMachineEquals",
-    "TNxLoggerMessageFilterApplicationEquals", "TNxLogFormaterDefault",
-    "TNxLogFormaterTCP",                      "TNxLogAppenderFile",
+    "TNxLoggerMessageFilterLevelSet",
+    "TNxLoggerMessageFilterModuleEquals",
+    "TNxLoggerMessageFilterModuleStarting",
+    "TNxLoggerMessageFilterModuleContains",
+    "TNxLoggerMessageFilterMessageEquals",
+    "TNxLoggerMessageFilterMessageStarting",
+    "TNxLoggerMessageFilterMessageContains",
+    "TNxLoggerMessageFilterMachineEquals",
+    "TNxLoggerMessageFilterApplicationEquals",
+    "TNxLogFormaterDefault",
+    "TNxLogFormaterTCP",
+    "TNxLogAppenderFile",
     "TNxLogAppenderTCP",
 };
 
 const char* const kNotRegistered[] = {
-    "TNxLogger",        "TNxLoggerMessage", "TNxLoggerMessageFilter", "TNxLoggerMessageFilterByText",
-    "TNxLogFormater",   "TNxLogAppender",   "TNxLogAppenderTCPThread", "TNxLoggerCollection",
+    "TNxLogger",
+    "TNxLoggerMessage",
+    "TNxLoggerMessageFilter",
+    "TNxLoggerMessageFilterByText",
+    "TNxLogFormater",
+    "TNxLogAppender",
+    "TNxLogAppenderTCPThread",
+    "TNxLoggerCollection",
     "TNxLoggerCollectionItem",
 };
 
@@ -62,8 +74,8 @@ TEST(RegistrationTest, StreamedFilterIsMadeAgainByName) {
   auto* filter = dynamic_cast<TNxLoggerMessageFilter*>(made.get());
   ASSERT_NE(filter, nullptr);
   filter->loadFromStream(stream);
-  EXPECT_TRUE(filter->match(TNxLoggerMessage("a", "1", "u", NXLL_INFO, "RunToday", "m", "none",
-                                             "", nullptr)));
+  EXPECT_TRUE(filter->match(
+      TNxLoggerMessage("a", "1", "u", NXLL_INFO, "RunToday", "m", "none", "", nullptr)));
 }
 
 }  // namespace
