@@ -103,6 +103,46 @@ void TForm1::FillExtList(const std::vector<std::string>& values) {
   for (const std::string& value : values) extlistbox->addItem(QString::fromStdString(value));
 }
 
+void TForm1::LoadStartSchedule(platform::TMemIniFile& ini) {
+  platform::TStringList list;
+  ini.ReadSectionValues(schema::kSectionSchedule, list);
+
+  if (!Has(list, schema::kKeyHourly)) {
+    SetChecked(dailychk, true);
+    ini.WriteString(schema::kSectionSchedule, schema::kKeyHourly, schema::kOff);
+    ini.WriteString(schema::kSectionSchedule, schema::kKeyDaily, schema::kOn);
+    ini.WriteString(schema::kSectionSchedule, schema::kKeyMonthly, schema::kOff);
+    ini.UpdateFile();
+  } else {
+    SetChecked(hourlychk, ValueOf(list, schema::kKeyHourly) != schema::kOff);
+    SetChecked(dailychk, ValueOf(list, schema::kKeyDaily) != schema::kOff);
+    SetChecked(monthlychk, ValueOf(list, schema::kKeyMonthly) != schema::kOff);
+  }
+
+  if (!Has(list, schema::kKeyDate)) {
+    SetPickerDate(platform::Now() + schema::kStartDateOffsetDays);
+    ini.WriteString(schema::kSectionSchedule, schema::kKeyDate, platform::DateToStr(PickerDate()));
+    ini.UpdateFile();
+  } else {
+    SetPickerDate(platform::StrToDate(ValueOf(list, schema::kKeyDate)));
+  }
+
+  if (!Has(list, schema::kKeyTime)) {
+    SetPickerTime(platform::Now());
+    ini.WriteString(schema::kSectionSchedule, schema::kKeyTime,
+                    platform::FormatDateTime(schema::kTimeFormat, PickerTime()));
+    ini.UpdateFile();
+  } else {
+    SetPickerTime(platform::StrToTime(ValueOf(list, schema::kKeyTime)));
+  }
+
+  if (Has(list, schema::kKeyInitial))
+    SetChecked(Initialrunchk, ValueOf(list, schema::kKeyInitial) == schema::kOn);
+
+  SetDaysOld(Has(list, schema::kKeyDaysOld) ? platform::StrToInt(ValueOf(list, schema::kKeyDaysOld))
+                                            : schema::kDefaultDaysOld);
+}
+
 void TForm1::FormCreate() {
   fSettings.SetFolder(SettingsFolderFrom(GetSpecialFolder(35)));
   const std::string versionLine = "Version: " + GetVersionInfo();
@@ -114,47 +154,7 @@ void TForm1::FormCreate() {
 
   platform::TMemIniFile& ini = fSettings.Obtain();
   ini.UpdateFile();
-  {
-    platform::TStringList list;
-    ini.ReadSectionValues(schema::kSectionSchedule, list);
-
-    if (!Has(list, schema::kKeyHourly)) {
-      SetChecked(dailychk, true);
-      ini.WriteString(schema::kSectionSchedule, schema::kKeyHourly, schema::kOff);
-      ini.WriteString(schema::kSectionSchedule, schema::kKeyDaily, schema::kOn);
-      ini.WriteString(schema::kSectionSchedule, schema::kKeyMonthly, schema::kOff);
-      ini.UpdateFile();
-    } else {
-      SetChecked(hourlychk, ValueOf(list, schema::kKeyHourly) != schema::kOff);
-      SetChecked(dailychk, ValueOf(list, schema::kKeyDaily) != schema::kOff);
-      SetChecked(monthlychk, ValueOf(list, schema::kKeyMonthly) != schema::kOff);
-    }
-
-    if (!Has(list, schema::kKeyDate)) {
-      SetPickerDate(platform::Now() + schema::kStartDateOffsetDays);
-      ini.WriteString(schema::kSectionSchedule, schema::kKeyDate,
-                      platform::DateToStr(PickerDate()));
-      ini.UpdateFile();
-    } else {
-      SetPickerDate(platform::StrToDate(ValueOf(list, schema::kKeyDate)));
-    }
-
-    if (!Has(list, schema::kKeyTime)) {
-      SetPickerTime(platform::Now());
-      ini.WriteString(schema::kSectionSchedule, schema::kKeyTime,
-                      platform::FormatDateTime(schema::kTimeFormat, PickerTime()));
-      ini.UpdateFile();
-    } else {
-      SetPickerTime(platform::StrToTime(ValueOf(list, schema::kKeyTime)));
-    }
-
-    if (Has(list, schema::kKeyInitial))
-      SetChecked(Initialrunchk, ValueOf(list, schema::kKeyInitial) == schema::kOn);
-
-    SetDaysOld(Has(list, schema::kKeyDaysOld)
-                   ? platform::StrToInt(ValueOf(list, schema::kKeyDaysOld))
-                   : schema::kDefaultDaysOld);
-  }
+  LoadStartSchedule(ini);
   // The next handler reads the file afresh.
   fSettings.Release();
 

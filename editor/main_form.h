@@ -146,6 +146,9 @@ class TForm1 : public QWidget {
   void SelectPage(int index);
   void FillDirList(const platform::TStringList& lines);
   void FillExtList(const std::vector<std::string>& values);
+  // The start-up view of the schedule: shows what the file holds and writes
+  // the defaults for what it lacks, each at once.
+  void LoadStartSchedule(platform::TMemIniFile& ini);
 
   void LoadScheduleTab();
   void LoadDirectoriesTab();
