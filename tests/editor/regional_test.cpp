@@ -35,13 +35,15 @@ class ScopedLocale {
   ScopedLocale(const std::string& locpath, const std::string& name)
       : fSaved(std::setlocale(LC_ALL, nullptr)) {
     platform::EnsureProcessLocale();  // done first, so it cannot undo the switch later
-    setenv("LOCPATH", locpath.c_str(), 1);
+    // Through Qt, whose lock the test watchdog thread's own environment
+    // reads take: a bare setenv can move the environment under its getenv.
+    qputenv("LOCPATH", QByteArray::fromStdString(locpath));
     Ok = std::setlocale(LC_ALL, (name + ".UTF-8").c_str()) != nullptr;
     std::setlocale(LC_NUMERIC, "C");
   }
   ~ScopedLocale() {
     std::setlocale(LC_ALL, fSaved.c_str());
-    unsetenv("LOCPATH");
+    qunsetenv("LOCPATH");
   }
   bool Ok = false;
 
