@@ -12,31 +12,9 @@ namespace nxLogging {
 namespace {
 
 // A line holds the log lock for a few microseconds (one open, write and
-// close). A thread that finds it taken tries again for a while before it
-// sleeps: sleeping and being woken costs more than the wait and leaves the
-// lock idle while the woken thread is scheduled, which made four threads
-// logging at once slower in total than one. The wait is bounded in time, so
-// a lock held for long (a retry pause) still puts the waiters to sleep.
-void AcquireLogLock(platform::TCriticalSection& aLock) {
-  using Clock = std::chrono::steady_clock;
-  constexpr auto kSpinFor = std::chrono::microseconds(100);
-  // Tried often: a waiter that takes the lock soon after it is freed keeps
-  // it busy; measured, longer pauses between the tries only lost time.
-  constexpr int kTriesPerLook = 16, kPausesPerTry = 2;
-  if (aLock.TryEnter()) return;
-  const auto until = Clock::now() + kSpinFor;
-  do {
-    for (int i = 0; i < kTriesPerLook; ++i) {
-      for (int k = 0; k < kPausesPerTry; ++k) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-      }
-      if (aLock.TryEnter()) return;
-    }
-  } while (Clock::now() < until);
-  aLock.Acquire();
-}
+// close); with waiters put to sleep at once, four threads logging together
+// were slower in total than one.
+constexpr auto kLogLockSpin = std::chrono::microseconds(100);
 
 // A line buffer that is handed back to its thread after use, so a line costs
 // no allocation; a nested log call (from inside an appender) takes a buffer
@@ -138,7 +116,7 @@ void TNxLogger::appendToAll(const TNxLoggerMessage& aEvent) {
   const bool made = fMakeDefaultLine.load(std::memory_order_relaxed);
   if (made) TNxLogFormaterDefault::appendMessage(line.text, aEvent);
   bool wanted = false;
-  AcquireLogLock(*fCSLog);
+  fCSLog->AcquireSpinning(kLogLockSpin);
   std::lock_guard<platform::TCriticalSection> lock(*fCSLog, std::adopt_lock);
   // Count is read each turn: an appender may not rely on the list staying
   // put, but a shrinking list must not be read past its end.
