@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/posix_error.h"
+
 namespace platform {
 namespace {
 
@@ -23,7 +25,7 @@ bool Fail(std::string* aError, const char* what, const std::string& aFileName,
 }
 
 bool FailErrno(std::string* aError, const char* what, const std::string& aFileName, int err) {
-  return Fail(aError, what, aFileName, strerror(err));
+  return Fail(aError, what, aFileName, SystemReason(err));
 }
 
 // What the checks and the repair need to know of the locked file.

@@ -9,20 +9,21 @@
 #include <exception>
 
 #include "platform/files.h"
+#include "platform/posix_error.h"
 
 namespace platform {
 
 std::string CreateFolderWithMode(const std::string& dir, unsigned mode) {
   bool existed = DirectoryExists(dir);
   try {
-    if (!ForceDirectories(dir)) return strerror(errno);
+    if (!ForceDirectories(dir)) return SystemReason(errno);
   } catch (const std::exception& e) {
     return e.what();
   }
   if (existed) return {};
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return strerror(errno);
-  std::string error = fchmod(fd, static_cast<mode_t>(mode)) == 0 ? "" : strerror(errno);
+  if (fd < 0) return SystemReason(errno);
+  std::string error = fchmod(fd, static_cast<mode_t>(mode)) == 0 ? "" : SystemReason(errno);
   close(fd);
   return error;
 }

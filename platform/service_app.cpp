@@ -14,6 +14,7 @@
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/message_loop.h"
+#include "platform/posix_error.h"
 #include "platform/version.h"
 
 namespace platform {
@@ -156,7 +157,7 @@ bool TServiceApplication::WaitForStart(int signalFd) {
 
 int TServiceApplication::Serve() {
   if (pipe2(fWakeFd, O_CLOEXEC) != 0 || pipe2(fStartedFd, O_CLOEXEC) != 0) {
-    LogEvent(TEventType::Error, std::string("Cannot start the service: ") + strerror(errno));
+    LogEvent(TEventType::Error, std::string("Cannot start the service: ") + SystemReason(errno));
     return 1;
   }
   // Block the stop signals here, before any thread exists, so every thread

@@ -13,6 +13,7 @@
 #include "platform/fd_handle.h"
 #include "platform/files.h"
 #include "platform/path_walk.h"
+#include "platform/posix_error.h"
 
 extern char** environ;
 
@@ -29,7 +30,7 @@ bool DefaultReload(std::string& error) {
   const char* argv[] = {"systemctl", "daemon-reload", nullptr};
   int rc = posix_spawnp(&pid, "systemctl", nullptr, nullptr, const_cast<char**>(argv), environ);
   if (rc != 0) {
-    error = std::string("systemctl: ") + strerror(rc);
+    error = std::string("systemctl: ") + SystemReason(rc);
     return false;
   }
   int status = 0;
@@ -124,7 +125,7 @@ std::string StatDistrust(const std::string& path, const struct stat& st, bool la
 std::string FolderRefusal(const TPathWalk& walk) {
   switch (walk.stop) {
     case TWalkStop::SystemError:
-      return Quoted(walk.path) + ": " + strerror(walk.error);
+      return Quoted(walk.path) + ": " + SystemReason(walk.error);
     case TWalkStop::DotDot:
       return Quoted(walk.path) + ": \"..\" in the path";
     case TWalkStop::HoldsNul:
@@ -184,7 +185,7 @@ std::string UntrustedProgramReason(const std::string& path) {
       openat(walk.folder.Fd(), self ? "." : name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
   if (!entry.Valid() || fstat(entry.Fd(), &st) != 0)
-    return Quoted(self ? walk.path : file) + ": " + strerror(errno);
+    return Quoted(self ? walk.path : file) + ": " + SystemReason(errno);
   return StatDistrust(self ? walk.path : file, st, true);
 }
 
@@ -196,13 +197,14 @@ std::string InstallServiceUnit(const TService& service, const TServiceInstallOpt
            "; install it first (sudo cmake --install build) and run the installed copy";
   std::string unit = options.unitFolder + service.Name + ".service";
   int fd = open(unit.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return errno == EEXIST ? "The specified service already exists." : strerror(errno);
+  if (fd < 0)
+    return errno == EEXIST ? "The specified service already exists." : SystemReason(errno);
   bool ok = WriteWhole(fd, ServiceUnitText(service, options.programPath)) &&
             fchmod(fd, 0644) == 0 && fsync(fd) == 0;
   int saved = errno;
   ok = close(fd) == 0 && ok;
   if (!ok) {
-    std::string error = strerror(saved ? saved : errno);
+    std::string error = SystemReason(saved ? saved : errno);
     unlink(unit.c_str());
     return error;
   }
@@ -215,7 +217,7 @@ std::string UninstallServiceUnit(const TService& service, const TServiceInstallO
   std::string unit = options.unitFolder + service.Name + ".service";
   if (unlink(unit.c_str()) != 0)
     return errno == ENOENT ? "The specified service does not exist as an installed service."
-                           : strerror(errno);
+                           : SystemReason(errno);
   std::string error;
   if (options.systemdRunning()) options.reloadDaemon(error);
   return error;

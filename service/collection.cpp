@@ -10,6 +10,7 @@
 #include "platform/escape_text.h"
 #include "platform/files.h"
 #include "platform/int_text.h"
+#include "platform/posix_error.h"
 #include "platform/safe_path.h"
 #include "platform/settings_schema.h"
 #include "service/extension_match.h"
@@ -37,7 +38,7 @@ std::string Tpurgewayservice::logPath(const std::string& path) const {
 
 void Tpurgewayservice::logDirectoryError(const std::string& path, int err) {
   writelog("Getfiles", "error",
-           "Cannot read directory: " + logPath(path) + " (" + std::strerror(err) + ")");
+           "Cannot read directory: " + logPath(path) + " (" + platform::SystemReason(err) + ")");
 }
 
 Tpurgewayservice::TDirScan Tpurgewayservice::scanRoot(const std::string& path,
