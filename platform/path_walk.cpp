@@ -27,6 +27,20 @@ bool LinkMayBeFollowed(const struct stat& folder, const struct stat& link) {
   return TrustOf(folder, false) == TTrust::Trusted && TrustedOwner(link.st_uid);
 }
 
+bool FolderMeets(const struct stat& st, TFolderRule rule) {
+  switch (rule) {
+    case TFolderRule::Any:
+      return true;
+    case TFolderRule::NotRenamable:
+      return !WritableByOthers(st) || (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX));
+    case TFolderRule::Trusted:
+      return TrustOf(st, true) == TTrust::Trusted;
+    case TFolderRule::TrustedStrict:
+      return TrustOf(st, false) == TTrust::Trusted;
+  }
+  return false;
+}
+
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel allows on one path
@@ -78,6 +92,10 @@ class TWalker {
       if (!Step(name)) return std::move(fResult);
     }
     TLevel& reached = fChain.back();
+    if (!FolderMeets(reached.st, fPolicy.reached)) {
+      Refuse(fChain.size() - 1, fPolicy.reached);
+      return std::move(fResult);
+    }
     fResult.path = reached.path;
     fResult.entry = reached.st;
     fResult.holder = fChain.size() > 1 ? fChain[fChain.size() - 2].st : reached.st;
@@ -108,18 +126,35 @@ class TWalker {
     return false;
   }
 
-  // Goes into the folder `fd` (opened as `path`), checking it when asked to.
+  // The folder fChain[index] failed `rule`; always false.
+  bool Refuse(size_t index, TFolderRule rule) {
+    fResult.entry = fChain[index].st;
+    fResult.holder = fChain[index > 0 ? index - 1 : 0].st;
+    fResult.failedRule = rule;
+    return Stop(TWalkStop::UntrustedFolder, fChain[index].path);
+  }
+
+  // Goes into the folder `fd` (opened as `path`).
   bool Enter(TFdHandle fd, std::string path) {
     TLevel level{std::move(fd), std::move(path)};
     if (!level.fd.Valid() || fstat(level.fd.Fd(), &level.st) != 0)
       return Stop(TWalkStop::SystemError, level.path, errno);
-    if (fPolicy.trustFolders && TrustOf(level.st, true) != TTrust::Trusted) {
-      fResult.entry = level.st;
-      fResult.holder = fChain.empty() ? level.st : fChain.back().st;
-      return Stop(TWalkStop::UntrustedFolder, level.path);
-    }
     fChain.push_back(std::move(level));
     return true;
+  }
+
+  // Opens the folder `name` in `at` without following a link; creates it
+  // first when it is missing and the policy asks for that.
+  TFdHandle OpenFolder(int at, const std::string& name) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    TFdHandle next(openat(at, name.c_str(), kFlags));
+    if (next.Valid() || errno != ENOENT || fPolicy.createMode == 0) return next;
+    const bool made = mkdirat(at, name.c_str(), fPolicy.createMode) == 0;
+    if (!made && errno != EEXIST) return next;
+    next = TFdHandle(openat(at, name.c_str(), kFlags));
+    // The umask must not loosen or tighten what the caller asked for.
+    if (made && next.Valid() && fchmod(next.Fd(), fPolicy.createMode) != 0) return TFdHandle();
+    return next;
   }
 
   bool Step(const std::string& name) {
@@ -129,8 +164,12 @@ class TWalker {
       if (fChain.size() > 1) fChain.pop_back();
       return true;
     }
+    // A name is looked up here: whoever may rename in this folder decides
+    // what the name is.
+    if (!FolderMeets(fChain.back().st, fPolicy.above))
+      return Refuse(fChain.size() - 1, fPolicy.above);
     const int at = fChain.back().fd.Fd();
-    TFdHandle next(openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    TFdHandle next = OpenFolder(at, name);
     if (next.Valid()) return Enter(std::move(next), path);
     if (errno != ELOOP && errno != ENOTDIR) return Stop(TWalkStop::SystemError, path, errno);
     // Not a folder: looked at through a descriptor of its own that opens

@@ -41,13 +41,32 @@ TTrust TrustOf(const struct stat& st, bool stickyHelps);
 // trusted owner: only they can have placed it.
 bool LinkMayBeFollowed(const struct stat& folder, const struct stat& link);
 
+// What a folder on the walk must be.
+enum class TFolderRule {
+  Any,           // anyone's, any mode
+  NotRenamable,  // not writable by group or others unless sticky: only its
+                 // owner (and root) can rename or plant entries in it
+  Trusted,       // TrustOf(st, true): a trusted owner's, and not writable by
+                 // group or others unless sticky
+  TrustedStrict  // TrustOf(st, false): as Trusted, and sticky does not help
+};
+// Whether `st` meets `rule`.
+bool FolderMeets(const struct stat& st, TFolderRule rule);
+
 struct TPathWalkPolicy {
-  // Every folder on the way, "/" first, must have TrustOf(st, true).
-  bool trustFolders = false;
+  // Every folder a name is looked up in ("/" first) must meet this rule:
+  // the folders above the one reached, whatever links led through them.
+  TFolderRule above = TFolderRule::Any;
+  // The folder reached must meet this rule.
+  TFolderRule reached = TFolderRule::Any;
   // Follow the links LinkMayBeFollowed allows; false: every link stops.
   bool followLinks = true;
   // ".." goes back to the folder the path came from; false: ".." stops.
   bool dotDotGoesBack = true;
+  // Not 0: a missing folder is created with mkdirat in the folder before it
+  // (which has met `above`), given exactly this mode whatever the umask, and
+  // walked into like any other.
+  mode_t createMode = 0;
 };
 
 enum class TWalkStop {
@@ -56,7 +75,7 @@ enum class TWalkStop {
   NotAbsolute,      // the path does not start with "/"
   SystemError,      // `error` holds the errno (ENOENT, EACCES, ELOOP, ...)
   NotAFolder,       // `entry` is neither a folder nor a link
-  UntrustedFolder,  // `entry` is a folder that fails the folder rule
+  UntrustedFolder,  // `entry` is a folder that fails its folder rule
   UntrustedLink,    // `entry` is a link that may not be followed
   DotDot,           // ".." where the policy does not go back
 };
@@ -72,6 +91,8 @@ struct TPathWalk {
   struct stat entry {};   // what `path` names, unless stopped before opening it
   struct stat holder {};  // the folder holding it ("/" holds itself)
   int error = 0;          // SystemError: the errno
+  // UntrustedFolder: the rule `entry` failed.
+  TFolderRule failedRule = TFolderRule::Any;
 };
 
 // Walks `path` to the folder it names under `policy`.

@@ -30,7 +30,8 @@ TDirHandle OpenDirectorySafely(const std::string& path, std::string& why) {
   // Folders on the way may be anyone's: the walk inside them is safe, only
   // the links among them are a way elsewhere.
   TPathWalkPolicy policy;
-  policy.trustFolders = false;
+  policy.above = TFolderRule::Any;
+  policy.reached = TFolderRule::Any;
   policy.followLinks = true;
   policy.dotDotGoesBack = true;
   TPathWalk walk = WalkPath(path, policy);

@@ -171,7 +171,8 @@ std::string UntrustedProgramReason(const std::string& path) {
   if (path.find('\0') != std::string::npos) return "the program's path holds a NUL byte";
   // No link is followed and no ".." taken: what systemd runs is what is checked.
   TPathWalkPolicy policy;
-  policy.trustFolders = true;
+  policy.above = TFolderRule::Trusted;
+  policy.reached = TFolderRule::Trusted;
   policy.followLinks = false;
   policy.dotDotGoesBack = false;
   const TPathWalk walk = WalkPath(ExtractFilePath(path), policy);

@@ -38,7 +38,8 @@ std::string Absolute(const std::string& folder) {
 // on the way does not exist (or is a file). Raises for the rest.
 TFdHandle OpenSettingsFolder(const std::string& folder, const std::string& file) {
   TPathWalkPolicy policy;
-  policy.trustFolders = true;
+  policy.above = TFolderRule::Trusted;
+  policy.reached = TFolderRule::Trusted;
   policy.followLinks = true;
   policy.dotDotGoesBack = true;
   TPathWalk walk = WalkPath(Absolute(folder), policy);

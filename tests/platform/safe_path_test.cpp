@@ -51,7 +51,9 @@ class SafePathTest : public ::testing::Test {
     Dir("group", 0775);
     ASSERT_EQ(chown((root + "/group").c_str(), 0, kUser), 0);
     fs::create_symlink(root + "/safe/target", root + "/group/app");
+    Dir("group/sub", 0755);
     Dir("sticky", 01777);
+    Dir("sticky/sub", 0755);
     fs::create_symlink(root + "/safe/target", root + "/sticky/app");
   }
   void Dir(const std::string& name, mode_t mode, uid_t owner = 0) {
@@ -152,9 +154,14 @@ bool SameEntry(const struct stat& st, const std::string& path) {
 TEST_F(SafePathTest, WalkStopsWhereItsPolicySaysAndNamesTheComponent) {
   using platform::TWalkStop;
   ASSERT_EQ(mkfifo((root + "/safe/fifo").c_str(), 0644), 0);
-  const platform::TPathWalkPolicy lenient{false, true, true};
-  const platform::TPathWalkPolicy trusting{true, true, true};
-  const platform::TPathWalkPolicy strict{true, false, false};
+  using platform::TFolderRule;
+  const platform::TPathWalkPolicy lenient{TFolderRule::Any, TFolderRule::Any, true, true};
+  const platform::TPathWalkPolicy trusting{TFolderRule::Trusted, TFolderRule::Trusted, true, true};
+  const platform::TPathWalkPolicy strict{TFolderRule::Trusted, TFolderRule::Trusted, false, false};
+  const platform::TPathWalkPolicy unrenamed{TFolderRule::NotRenamable, TFolderRule::Any, true,
+                                            true};
+  const platform::TPathWalkPolicy ownFolder{TFolderRule::Trusted, TFolderRule::TrustedStrict, true,
+                                            true};
   struct {
     const char* title;
     platform::TPathWalkPolicy policy;
@@ -166,6 +173,16 @@ TEST_F(SafePathTest, WalkStopsWhereItsPolicySaysAndNamesTheComponent) {
       {"a user's folder, checked", trusting, "/user/real", TWalkStop::UntrustedFolder, "/user"},
       {"a folder the group can write", trusting, "/group", TWalkStop::UntrustedFolder, "/group"},
       {"a sticky folder passes", strict, "/sticky", TWalkStop::None, "/sticky"},
+      {"below a folder the group may rename in", unrenamed, "/group/sub",
+       TWalkStop::UntrustedFolder, "/group"},
+      {"the folder reached may be writable by anyone", unrenamed, "/group", TWalkStop::None,
+       "/group"},
+      {"below a user's own folder", unrenamed, "/user/real", TWalkStop::None, "/user/real"},
+      {"below a sticky folder", unrenamed, "/sticky/sub", TWalkStop::None, "/sticky/sub"},
+      {"sticky does not help the folder reached", ownFolder, "/sticky", TWalkStop::UntrustedFolder,
+       "/sticky"},
+      {"strict only for the folder reached", ownFolder, "/sticky/sub", TWalkStop::None,
+       "/sticky/sub"},
       {"a followed link is walked as its target", trusting, "/safe/abs/inner", TWalkStop::None,
        "/safe/target/inner"},
       {"no link followed", strict, "/safe/abs", TWalkStop::UntrustedLink, "/safe/abs"},
@@ -189,6 +206,37 @@ TEST_F(SafePathTest, WalkStopsWhereItsPolicySaysAndNamesTheComponent) {
     EXPECT_TRUE(SameEntry(walk.holder, fs::path(root + c.at).parent_path().string()));
   }
   alarm(0);
+}
+
+TEST_F(SafePathTest, WalkCreatesMissingFoldersWithTheModeAskedOnlyWhereItMayLookUp) {
+  using platform::TFolderRule;
+  platform::TPathWalkPolicy policy{TFolderRule::Trusted, TFolderRule::TrustedStrict, true, true};
+  policy.createMode = 0755;
+  const mode_t oldMask = umask(077);  // the mode asked for wins over the umask
+  const platform::TPathWalk made = platform::WalkPath(root + "/safe/new/a/b", policy);
+  umask(oldMask);
+  ASSERT_EQ(made.stop, platform::TWalkStop::None);
+  for (const char* folder : {"/safe/new", "/safe/new/a", "/safe/new/a/b"}) {
+    struct stat st {};
+    ASSERT_EQ(lstat((root + folder).c_str(), &st), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << folder;
+  }
+  struct {
+    const char* title;
+    std::string path;
+    std::string notCreated;
+  } refused[] = {
+      {"in a user's folder", "/user/real/logs", "/user/real/logs"},
+      {"through a link the user placed", "/safe/userlink/made", "/safe/target/made"},
+      {"in a folder the group may write", "/group/logs", "/group/logs"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.title);
+    const platform::TPathWalk walk = platform::WalkPath(root + c.path, policy);
+    EXPECT_NE(walk.stop, platform::TWalkStop::None);
+    EXPECT_FALSE(fs::exists(root + c.notCreated));
+  }
 }
 
 TEST(SafePath, SystemLinksOwnedByRootAreFollowed) {
