@@ -11,6 +11,7 @@
 #include "platform/exceptions.h"
 #include "platform/settings_schema.h"
 #include "platform/string_list.h"
+#include "platform/strings.h"
 
 namespace schema = platform::settings_schema;
 
@@ -20,6 +21,10 @@ namespace {
 int SelectedRow(const QListWidget* list) {
   const QList<QListWidgetItem*> selected = list->selectedItems();
   return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+[[noreturn]] void RefuseDirectory(const std::string& directory, const std::string& reason) {
+  throw platform::EInOutError("The directory \"" + directory + "\" cannot be added: " + reason);
 }
 
 }  // namespace
@@ -80,12 +85,23 @@ void TForm1::BrowseDirBtn() {
   // A key ends at its first "=": such a path would come back as a shorter,
   // different directory.
   if (directory.find('=') != std::string::npos)
-    throw platform::EInOutError("The directory \"" + directory +
-                                "\" cannot be added: the settings file cannot hold a "
-                                "directory path that contains \"=\"");
+    RefuseDirectory(directory,
+                    "the settings file cannot hold a directory path that contains \"=\"");
   const QString path = QString::fromStdString(directory);
-  for (int i = 0; i < dirlistbox->count(); ++i)
-    if (dirlistbox->item(i)->text() == path) return;
+  // The settings file matches keys with SameText: a path that differs from a
+  // listed one only in case would take over that row's key, dropping its
+  // folder from the file while both rows show.
+  const QListWidgetItem* sameKey = nullptr;
+  for (int i = 0; i < dirlistbox->count(); ++i) {
+    const QListWidgetItem* row = dirlistbox->item(i);
+    if (row->text() == path) return;
+    if (!sameKey && platform::SameText(row->text().toStdString(), directory)) sameKey = row;
+  }
+  if (sameKey)
+    RefuseDirectory(directory, "it differs from the listed directory \"" +
+                                   sameKey->text().toStdString() +
+                                   "\" only in letter case, which the settings file does not "
+                                   "tell apart");
   {
     TFlagScope quiet(fQuiet, true);
     auto* row = new QListWidgetItem(path, dirlistbox);

@@ -88,30 +88,62 @@ class ListsTest : public QObject {
     QVERIFY(f.Errors.empty());
   }
 
-  void duplicateAndCaseOnlyDifference() {
+  // A second path is browsed to while "Data/Logs" is listed and ticked. The
+  // file matches keys without regard to case, so a path that differs only in
+  // case is refused by name: adding it would replace the listed key.
+  void addingBesideAListedDirectory_data() {
+    QTest::addColumn<QString>("second");  // in the test folder
+    QTest::addColumn<QString>("error");   // "" for none; %1 the second path, %2 the listed one
+    const QString caseOnly =
+        "The directory \"%1\" cannot be added: it differs from the listed directory \"%2\" "
+        "only in letter case, which the settings file does not tell apart";
+    QTest::newRow("exact duplicate: silently nothing") << "Data/Logs"
+                                                       << "";
+    QTest::newRow("last folder's case differs: refused") << "Data/logs" << caseOnly;
+    QTest::newRow("every letter's case differs: refused") << "DATA/LOGS" << caseOnly;
+    QTest::newRow("differs in more than case: added") << "Data/Logs2"
+                                                      << "";
+    QTest::newRow("a folder inside: added") << "Data/Logs/old"
+                                            << "";
+  }
+
+  void addingBesideAListedDirectory() {
+    QFETCH(QString, second);
+    QFETCH(QString, error);
     FormFixture f;
     f.WriteSettings(Schedule);
     editor::TForm1& form = f.Start();
     f.SelectTab(1);
-    const std::string upper = f.Temp("Logs");
-    const std::string lower = f.Temp("logs");
-    f.Answers = {upper, upper, lower};
+    const std::string first = f.Temp("Data/Logs");
+    const std::string other = f.Temp(second.toStdString());
+    f.Answers = {first, other};
     form.Button1->click();
     form.dirlistbox->item(0)->setCheckState(Qt::Checked);
-    f.RemoveSettings();
-    form.Button1->click();  // already listed: nothing, not even a write
-    QVERIFY(!f.SettingsExist());
-    QCOMPARE(form.dirlistbox->count(), 1);
+    const QString firstRow = QString::fromStdString(first);
+    const QString otherRow = QString::fromStdString(other);
+    const bool added = error.isEmpty() && other != first;
+    const std::string firstOnly = Schedule + IniText({"[Directories]", (first + "=1").c_str(), ""});
+    QCOMPARE(f.Settings(), firstOnly);
+    f.RemoveSettings();  // a refusal must leave it so: not even a write
+    form.Button1->click();
 
-    form.Button1->click();  // another row; the key is matched without case
-    QCOMPARE(Rows(form.dirlistbox),
-             (QStringList{QString::fromStdString(upper), QString::fromStdString(lower)}));
-    QCOMPARE(f.Settings(), Schedule + IniText({"[Directories]", (lower + "=0").c_str(), ""}));
+    if (error.isEmpty())
+      QVERIFY(f.Errors.empty());
+    else
+      QCOMPARE(f.Errors, std::vector<std::string>{error.arg(otherRow, firstRow).toStdString()});
+    const QStringList rows = added ? QStringList{firstRow, otherRow} : QStringList{firstRow};
+    QCOMPARE(Rows(form.dirlistbox), rows);
+    if (added)
+      QCOMPARE(f.Settings(), Schedule + IniText({"[Directories]", (first + "=1").c_str(),
+                                                 (other + "=0").c_str(), ""}));
+    else
+      QVERIFY(!f.SettingsExist());
+    // The list read back from the settings object: the same rows, the first
+    // one under its own name and still ticked.
     f.SelectTab(0);
     f.SelectTab(1);
-    QCOMPARE(Rows(form.dirlistbox), QStringList{QString::fromStdString(lower)});
-    QCOMPARE(form.dirlistbox->item(0)->checkState(), Qt::Unchecked);
-    QVERIFY(f.Errors.empty());
+    QCOMPARE(Rows(form.dirlistbox), rows);
+    QCOMPARE(form.dirlistbox->item(0)->checkState(), Qt::Checked);
   }
 
   void refusedDirectories_data() {
