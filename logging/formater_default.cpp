@@ -78,19 +78,15 @@ std::unique_ptr<TNxLoggerMessage> TNxLogFormaterDefault::parse(const std::string
   platform::TDateTime timestamp = 0;
   if (!_TryStrToDateTime(fields[1], timestamp, fFormatSettings)) return nullptr;
 
-  const std::vector<std::string> levelParts = SplitFields(fields[2], '.');
-  if (levelParts.empty()) return nullptr;
-  const TNxLoggerLevel level = convertToLevel(levelParts[0]);
-  std::string module;
-  if (aBase64) {
-    // Base64 has no "." of its own, so only the second part can be the module.
-    if (levelParts.size() > 1) module = decodeBase64(levelParts[1]);
-  } else {
-    for (size_t i = 1; i < levelParts.size(); ++i) {
-      if (i > 1) module += '.';
-      module += levelParts[i];
-    }
-  }
+  // A level name never holds a ".", so the first one ends it and all after
+  // it is the module, dots at its ends included.
+  const std::string& levelField = fields[2];
+  if (levelField.empty()) return nullptr;
+  const size_t dot = levelField.find('.');
+  const TNxLoggerLevel level = convertToLevel(levelField.substr(0, dot));
+  std::string module = dot == std::string::npos ? std::string() : levelField.substr(dot + 1);
+  // Base64 has no "." of its own, so a further one ends the module.
+  if (aBase64) module = decodeBase64(module.substr(0, module.find('.')));
 
   auto field = [&fields](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
   auto text = [aBase64](const std::string& s) { return aBase64 ? decodeBase64(s) : s; };

@@ -19,21 +19,17 @@ struct DayText {
   std::string text;
 };
 
-// The date text of aDay (days since 1899-12-30), kept for the next call.
+// The date text of aDay (days since 1899-12-30, within years 1..9999), kept
+// for the next call.
 const std::string& TextOfDay(int64_t aDay) {
   thread_local DayText cache;
   if (cache.day != aDay) {
     int year = 0, month = 0, day = 0;
     platform::DecodeDate(static_cast<double>(aDay), year, month, day);
-    if (year >= 0 && year <= 9999) {
-      cache.text.assign("yyyy.MM.dd");
-      PutDigits(&cache.text[0], year, 4);
-      PutDigits(&cache.text[5], month, 2);
-      PutDigits(&cache.text[8], day, 2);
-    } else {
-      cache.text = platform::FormatDateTime(LoggerFormatSettings().ShortDateFormat,
-                                            static_cast<double>(aDay), LoggerFormatSettings());
-    }
+    cache.text.assign("yyyy.MM.dd");
+    PutDigits(&cache.text[0], year, 4);
+    PutDigits(&cache.text[5], month, 2);
+    PutDigits(&cache.text[8], day, 2);
     cache.day = aDay;
   }
   return cache.text;
@@ -42,7 +38,12 @@ const std::string& TextOfDay(int64_t aDay) {
 }  // namespace
 
 void AppendTimestampText(std::string& aText, platform::TDateTime aValue) {
-  const int64_t ms = platform::DateTimeToMSecs(aValue);
+  int64_t ms = 0;
+  if (!platform::TryCalendarMSecs(aValue, ms)) {
+    // No calendar date: whatever the general formatter makes of it.
+    aText += platform::FormatDateTime("", aValue, LoggerFormatSettings());
+    return;
+  }
   const int64_t day = FloorDiv(ms, platform::MSecsPerDay);
   const int rest = static_cast<int>(ms - day * platform::MSecsPerDay);
   aText += TextOfDay(day);
@@ -56,7 +57,13 @@ void AppendTimestampText(std::string& aText, platform::TDateTime aValue) {
 }
 
 void AppendDateText(std::string& aText, platform::TDateTime aValue) {
-  aText += TextOfDay(FloorDiv(platform::DateTimeToMSecs(aValue), platform::MSecsPerDay));
+  int64_t ms = 0;
+  if (!platform::TryCalendarMSecs(aValue, ms)) {
+    const platform::TFormatSettings settings = LoggerFormatSettings();
+    aText += platform::FormatDateTime(settings.ShortDateFormat, aValue, settings);
+    return;
+  }
+  aText += TextOfDay(FloorDiv(ms, platform::MSecsPerDay));
 }
 
 }  // namespace nxLogging

@@ -14,10 +14,11 @@ namespace nxLogging {
 // Appends "yyyy.MM.dd" of aValue's day and, unless its time of day is
 // exactly 00:00:00.000, " hh:mm:ss.zzz" (milliseconds rounded as
 // platform::DecodeTime rounds them): the text FormatDateTime("") gives with
-// the log writer's settings.
+// the log writer's settings, also for a value outside years 1..9999.
 void AppendTimestampText(std::string& aText, platform::TDateTime aValue);
 
-// Appends "yyyy.MM.dd" of aValue's day.
+// Appends "yyyy.MM.dd" of aValue's day: the text FormatDateTime gives with
+// the log writer's short date format, also outside years 1..9999.
 void AppendDateText(std::string& aText, platform::TDateTime aValue);
 
 }  // namespace nxLogging

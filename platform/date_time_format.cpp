@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <cctype>
-#include <cmath>
 #include <cstring>
 
 namespace platform {
@@ -17,9 +16,6 @@ const char* const kEnglishLongMonths[12] = {"January",   "February", "March",   
 const char* const kEnglishShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kEnglishLongDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                          "Thursday", "Friday", "Saturday"};
-
-constexpr TDateTime kMinDateTime = -693593;  // 0001-01-01
-constexpr TDateTime kMaxDateTime = 2958466;  // 10000-01-01
 
 std::string NameOr(const std::string& name, const char* fallback) {
   return name.empty() ? std::string(fallback) : name;
@@ -68,9 +64,10 @@ class Formatter {
  public:
   Formatter(TDateTime value, const TFormatSettings& fs) : fValue(value), fFs(fs) {
     // Outside years 1..9999 (or not a number) there is no calendar date:
-    // print zeros rather than index the name tables with garbage.
-    // (0001-01-01 with a time of day lies below kMinDateTime: -693593.25.)
-    if (std::isfinite(value) && value > kMinDateTime - 1 && value < kMaxDateTime) {
+    // print zeros rather than index the name tables with garbage. The range
+    // is that of the value rounded to the millisecond, as it is printed.
+    int64_t msecs = 0;
+    if (TryCalendarMSecs(value, msecs)) {
       DecodeDate(value, fYear, fMonth, fDay);
       DecodeTime(value, fHour, fMinute, fSecond, fMsec);
     } else {

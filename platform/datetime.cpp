@@ -106,6 +106,16 @@ int64_t DateTimeToMSecs(TDateTime value) {
          static_cast<int64_t>(std::llround((day - value) * static_cast<double>(MSecsPerDay)));
 }
 
+bool TryCalendarMSecs(TDateTime value, int64_t& msecs) {
+  constexpr int64_t kFirstDay = -kDaysTo1899;  // 0001-01-01
+  constexpr int64_t kLastDay = 2958465;        // 9999-12-31
+  // A first look at the value keeps the rounding below from overflowing.
+  if (!(value > kFirstDay - 2 && value < kLastDay + 2)) return false;
+  msecs = DateTimeToMSecs(value);
+  const int64_t day = FloorDiv(msecs, MSecsPerDay);
+  return day >= kFirstDay && day <= kLastDay;
+}
+
 TDateTime MSecsToDateTime(int64_t msecs) {
   // Whole days and the time of day are put together separately so that the
   // day part stays exact; the time goes on the day's side of zero.

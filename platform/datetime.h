@@ -33,6 +33,11 @@ int DaysInMonth(int year, int month);
 // before it), rounded to the nearest one; MSecsToDateTime is the inverse.
 int64_t DateTimeToMSecs(TDateTime value);
 TDateTime MSecsToDateTime(int64_t msecs);
+// DateTimeToMSecs of value when, so rounded, it lies within years 1..9999
+// (0001-01-01 00:00:00.000 to 9999-12-31 23:59:59.999), the range that has a
+// calendar date; false for anything else, not a number and the infinities
+// included.
+bool TryCalendarMSecs(TDateTime value, int64_t& msecs);
 
 TDateTime DateOf(TDateTime value);         // midnight of the value's day
 TDateTime TimeOf(TDateTime value);         // the time of day alone

@@ -1,5 +1,8 @@
 #include "platform/escape_text.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/strings.h"
 
 namespace platform {
@@ -7,21 +10,33 @@ namespace {
 
 const char kHex[] = "0123456789ABCDEF";
 
-void AppendByte(std::string& out, unsigned char c) {
-  out += "\\x";
-  out += kHex[c >> 4];
-  out += kHex[c & 15];
+struct TCharRange {
+  char32_t first, last;
+};
+
+// Sorted, not overlapping.
+constexpr TCharRange kInvisible[] = {
+#include "platform/invisible_chars.inc"
+};
+
+void AppendHex(std::string& out, char32_t value, int digits) {
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 15];
 }
 
-// Characters that change how the text around them is shown or broken.
-bool Disguises(char32_t cp) {
-  return (cp >= 0x80 && cp <= 0x9F) || cp == 0x200E || cp == 0x200F || cp == 0x2028 ||
-         cp == 0x2029 || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+void AppendByte(std::string& out, unsigned char c) {
+  out += "\\x";
+  AppendHex(out, c, 2);
+}
+
+bool IsInvisible(char32_t cp) {
+  const auto* after = std::upper_bound(std::begin(kInvisible), std::end(kInvisible), cp,
+                                       [](char32_t c, const TCharRange& r) { return c < r.first; });
+  return after != std::begin(kInvisible) && cp <= std::prev(after)->last;
 }
 
 }  // namespace
 
-std::string EscapeControlChars(std::string_view text) {
+std::string EscapeControlChars(std::string_view text, TBackslash backslash) {
   const std::string in(text);
   std::string out;
   out.reserve(in.size());
@@ -30,7 +45,9 @@ std::string EscapeControlChars(std::string_view text) {
     const unsigned char c = static_cast<unsigned char>(in[i]);
     if (c < 0x80) {
       ++i;
-      if (c == '\n')
+      if (c == '\\')
+        out += backslash == TBackslash::Double ? "\\\\" : "\\";
+      else if (c == '\n')
         out += "\\n";
       else if (c == '\r')
         out += "\\r";
@@ -46,9 +63,10 @@ std::string EscapeControlChars(std::string_view text) {
     char32_t cp = 0;
     if (!NextUtf8Char(in, i, cp)) {
       AppendByte(out, c);
-    } else if (Disguises(cp)) {
-      out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+    } else if (IsInvisible(cp)) {
+      const bool bmp = cp <= 0xFFFF;
+      out += bmp ? "\\u" : "\\U";
+      AppendHex(out, cp, bmp ? 4 : 8);
     } else {
       out.append(in, start, i - start);
     }

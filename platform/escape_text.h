@@ -1,20 +1,37 @@
 #pragma once
 // A text written into a log line, made safe to read, so a file name can
 // neither break a log line, forge one, nor make one read differently from
-// what happened:
+// what happened. Every escape starts with a backslash, and a backslash itself
+// is doubled, so an escaped text reads back to exactly one original:
+// - "\" becomes \\;
 // - LF, CR and TAB become \n, \r and \t; every other byte below 0x20 and DEL
 //   become \xNN;
 // - a byte that is not part of a valid UTF-8 sequence becomes \xNN (so the
 //   log stays valid UTF-8);
-// - the C1 controls (U+0080-U+009F), the line and paragraph separators
-//   (U+2028, U+2029) and the bidirectional marks, embeddings, overrides and
-//   isolates (U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) become \uXXXX.
-// Every other character, and a backslash, stays as it is.
+// - the characters that show nothing or move what is around them become
+//   \uXXXX (up to U+FFFF) or \UXXXXXXXX (above): the C1 controls
+//   (U+0080-U+009F), every format character (Unicode category Cf: the soft
+//   hyphen, the bidirectional marks, embeddings, overrides and isolates,
+//   zero-width characters, invisible operators, the tag characters, ...),
+//   the line and paragraph separators (U+2028, U+2029) and the Hangul
+//   fillers (U+115F, U+1160, U+3164, U+FFA0). The list is generated from
+//   Unicode data (make_invisible_chars.py).
+// Hexadecimal digits are upper case. Every other character stays as it is.
+//
+// Threads: any; no state.
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-std::string EscapeControlChars(std::string_view text);
+enum class TBackslash {
+  Double,
+  // A single backslash stays single: for a text whose variable parts were
+  // escaped already (a log message), which then comes out as it was while
+  // anything raw left in it is still escaped.
+  Keep,
+};
+
+std::string EscapeControlChars(std::string_view text, TBackslash backslash = TBackslash::Double);
 
 }  // namespace platform

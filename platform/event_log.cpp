@@ -15,18 +15,13 @@ namespace {
 std::mutex gSinkLock;
 TEventLogSink gSink;
 
-}  // namespace
-
-std::string ProgramFileName() { return ExtractFileName(ExecutablePath()); }
-
-std::string EventLogLine(TEventType type, const std::string& message) {
+std::string Line(TEventType type, const std::string& message, TBackslash backslash) {
   static const std::string program = ProgramFileName();
   return program + (type == TEventType::Warning ? ": warning: " : ": ") +
-         EscapeControlChars(message) + "\n";
+         EscapeControlChars(message, backslash) + "\n";
 }
 
-void ReportOnStderr(TEventType type, const std::string& message) {
-  const std::string line = EventLogLine(type, message);
+void WriteToStderr(const std::string& line) {
   size_t done = 0;
   while (done < line.size()) {
     ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
@@ -36,13 +31,25 @@ void ReportOnStderr(TEventType type, const std::string& message) {
   }
 }
 
+}  // namespace
+
+std::string ProgramFileName() { return ExtractFileName(ExecutablePath()); }
+
+std::string EventLogLine(TEventType type, const std::string& message) {
+  return Line(type, message, TBackslash::Double);
+}
+
+void ReportOnStderr(TEventType type, const std::string& message) {
+  WriteToStderr(Line(type, message, TBackslash::Keep));
+}
+
 void SetEventLogSink(TEventLogSink sink) {
   std::lock_guard<std::mutex> lock(gSinkLock);
   gSink = std::move(sink);
 }
 
 void LogEvent(TEventType type, const std::string& message) {
-  ReportOnStderr(type, message);
+  WriteToStderr(EventLogLine(type, message));
   {
     std::lock_guard<std::mutex> lock(gSinkLock);
     if (gSink) {

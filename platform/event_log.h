@@ -19,10 +19,13 @@ void LogEvent(TEventType type, const std::string& message);
 
 // Only the stderr half of LogEvent: for messages that belong on the terminal
 // and in the journal but not in syslog (the service's own per-tick errors).
+// The message is a log file's text, whose paths are escaped already: it is
+// written as the log file has it (a backslash is not doubled again), only
+// what is still raw in it is escaped.
 void ReportOnStderr(TEventType type, const std::string& message);
 
 // "<program>: <message>\n", with "warning: " before a warning's message and
-// the message's control characters escaped, so an entry is always one line.
+// the message escaped (EscapeControlChars), so an entry is always one line.
 std::string EventLogLine(TEventType type, const std::string& message);
 
 // Replaces syslog as the destination (nullptr restores it). Test aid.

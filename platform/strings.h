@@ -37,6 +37,9 @@ bool StartsText(const std::string& prefix, const std::string& s);  // case-insen
 // above U+10FFFF); otherwise it returns false and advances by one byte, so the
 // next call resumes at the following byte.
 bool NextUtf8Char(const std::string& s, size_t& i, char32_t& cp);
+// Appends the UTF-8 form of the scalar value cp (not a surrogate, at most
+// U+10FFFF): the inverse of NextUtf8Char.
+void AppendUtf8(std::string& out, char32_t cp);
 // Whether every byte of `s` belongs to a character NextUtf8Char accepts.
 bool IsValidUtf8(const std::string& s);
 

@@ -94,6 +94,10 @@ TEST_F(FormaterDefault, RoundTripKeepsEveryFieldAndTheMillisecond) {
   } cases[] = {
       {"with module", Make("Runtoday", "Run Complete", "none", At(2017, 5, 2, 14, 30, 5, 250))},
       {"dotted module", Make("unit.form.button", "x", "none", At(2017, 5, 2, 9, 1, 2, 3))},
+      {"module ending in a dot", Make("Unit7.", "x", "none", At(2017, 5, 2, 9, 1, 2, 3))},
+      {"module starting with a dot", Make(".Unit7", "x", "none", At(2017, 5, 2, 9, 1, 2, 3))},
+      {"module only a dot", Make(".", "x", "none", At(2017, 5, 2, 9, 1, 2, 3))},
+      {"module of dots", Make("a..b..", "x", "none", At(2017, 5, 2, 9, 1, 2, 3))},
       {"without module",
        Make("", "Directories not set", "", At(2017, 5, 2, 0, 0, 0, 999), NXLL_FATAL)},
       {"midnight", Make("m", "x", "startup", At(2017, 5, 3, 0, 0, 0, 0), NXLL_TRACE)},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "tests/platform/sample_format_settings.h"
 
@@ -53,12 +54,19 @@ TEST(FormatDateTime, DateToStrUsesTheShortDate) {
 }
 
 TEST(FormatDateTime, ValuesWithoutACalendarDatePrintZeros) {
-  const TDateTime cases[] = {std::nan(""), 1e300, -1e9};
+  const double inf = std::numeric_limits<double>::infinity();
+  // The range is that of the value rounded to the millisecond: this one is
+  // printed as 10000-01-01 00:00:00.000.
+  const TDateTime roundsIntoYear10000 = 2958466.0 - 0.4 / MSecsPerDay;
+  const TDateTime cases[] = {std::nan(""), 1e300, -1e9, inf, -inf, roundsIntoYear10000, -693594.5};
   for (TDateTime v : cases) {
     SCOPED_TRACE(v);
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", v, MonthFirst()), "0000-01-00 00:00");
     EXPECT_NO_THROW(FormatDateTime("dddd mmmm", v, MonthFirst()));
   }
+  // Rounded up from the year before into year 1, it has a date.
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", -693594.0 - (1.0 - 0.4 / MSecsPerDay), MonthFirst()),
+            "0001-01-01 00:00");
 }
 
 TEST(FormatDateTime, SelfReferringFormatsDoNotLoop) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/escape_text.h"
 #include "tests/service/service_fixture.h"
 
 namespace servicetest {
@@ -386,6 +385,8 @@ TEST_F(CleanupTest, PathsWithEqualsSignsAndControlCharactersAreHandledWhole) {
   MakeFile(data + "/x=y/a=b.log", 10, Old());
   MakeFile(data + "/x=y/a", 10, Old());
   MakeFile(data + "/bad\nname.log", 10, Old());
+  // Spelt like the escaped name above: it must not read the same.
+  MakeFile(data + "/bad\\nname.log", 10, Old());
   StartWith(data + "=1\n", "1=log\n");
   service->deletefiles();
   EXPECT_FALSE(Exists(data + "/x=y/a=b.log"));
@@ -394,44 +395,9 @@ TEST_F(CleanupTest, PathsWithEqualsSignsAndControlCharactersAreHandledWhole) {
   auto lines = Messages("deletefiles");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Deleted:" + data + "/bad\\nname.log"),
             lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Deleted:" + data + "/bad\\\\nname.log"),
+            lines.end());
   for (const std::string& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-}
-
-TEST(EscapeControlChars, MakesControlsInvalidBytesAndDirectionMarksVisible) {
-  struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"plain/path.log", "plain/path.log"},
-      {"a\nb\rc\td", "a\\nb\\rc\\td"},
-      {"x\x01y\x1f\x7fz", "x\\x01y\\x1F\\x7Fz"},
-      {"caf\xc3\xa9.log", "caf\xc3\xa9.log"},
-      {"\xef\xbf\xbd \xf0\x9f\x98\x80", "\xef\xbf\xbd \xf0\x9f\x98\x80"},  // U+FFFD, U+1F600
-      // Bytes that are not UTF-8: Latin-1, a cut sequence, overlong forms,
-      // a surrogate, beyond U+10FFFF, stray continuation bytes.
-      {"caf\xe9.log", "caf\\xE9.log"},
-      {"a\xc3", "a\\xC3"},
-      {"\xe2\x80.log", "\\xE2\\x80.log"},
-      {"\xc0\xaf", "\\xC0\\xAF"},
-      {"\xe0\x80\xaf", "\\xE0\\x80\\xAF"},
-      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},
-      {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
-      {"\x80\xbf\xff", "\\x80\\xBF\\xFF"},
-      // Characters that reorder or break what a reader sees.
-      {"evil\xe2\x80\xaegol.exe", "evil\\u202Egol.exe"},
-      {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "\\u202A\\u202B\\u202C\\u202D"},
-      {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
-      {"\xe2\x80\x8e\xe2\x80\x8f", "\\u200E\\u200F"},
-      {"a\xc2\x85"
-       "b\xe2\x80\xa8"
-       "c\xe2\x80\xa9",
-       "a\\u0085b\\u2028c\\u2029"},
-      {"\xe2\x80\x8d\xe2\x81\xa0", "\xe2\x80\x8d\xe2\x81\xa0"},  // U+200D, U+2060 stay
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(platform::EscapeControlChars(c.in), c.out);
-  }
 }
 
 }  // namespace

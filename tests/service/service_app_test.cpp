@@ -116,16 +116,21 @@ TEST(EventLog, EveryEntryIsAlsoOneLineOnStandardError) {
   {
     TStderrCapture capture(temp.file("stderr"));
     platform::LogEvent(platform::TEventType::Error, "Service failed on start: bad\nline");
-    platform::LogEvent(platform::TEventType::Warning, "careful");
+    platform::LogEvent(platform::TEventType::Warning, "careful \\n");
     platform::ReportOnStderr(platform::TEventType::Error, "Directories not set");
+    // A tick's error holds the log file's text, paths escaped already: it
+    // reads as in the log, only what is still raw is escaped.
+    platform::ReportOnStderr(platform::TEventType::Error, "Cannot read: /d/a\\\\b\\n\t");
     text = capture.Text();
   }
   platform::SetEventLogSink(nullptr);
   const std::string program = platform::ProgramFileName();
   EXPECT_EQ(text, program + ": Service failed on start: bad\\nline\n" + program +
-                      ": warning: careful\n" + program + ": Directories not set\n");
+                      ": warning: careful \\\\n\n" + program + ": Directories not set\n" + program +
+                      ": Cannot read: /d/a\\\\b\\n\\t\n");
   // The stderr-only report stays out of syslog.
-  EXPECT_EQ(syslogged, (std::vector<std::string>{"Service failed on start: bad\nline", "careful"}));
+  EXPECT_EQ(syslogged,
+            (std::vector<std::string>{"Service failed on start: bad\nline", "careful \\n"}));
 }
 
 class ServiceAppTest : public ::testing::Test {

@@ -1,0 +1,165 @@
+// How paths and texts are made safe for a log line: what is escaped, that
+// nothing ordinary is, and that two different texts never look the same.
+#include "platform/escape_text.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "platform/strings.h"
+
+namespace {
+
+struct TRange {
+  char32_t first, last;
+};
+const TRange kGenerated[] = {
+#include "platform/invisible_chars.inc"
+};
+
+std::string Utf8(char32_t cp) {
+  std::string s;
+  platform::AppendUtf8(s, cp);
+  return s;
+}
+
+std::string Escape(char32_t cp) {
+  char buf[16];
+  if (cp <= 0xFFFF)
+    snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
+  else
+    snprintf(buf, sizeof buf, "\\U%08X", static_cast<unsigned>(cp));
+  return buf;
+}
+
+TEST(EscapeControlChars, EscapesEachClassOfCharacterThatHidesOrBreaksText) {
+  struct {
+    const char* what;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plain", "plain/path.log", "plain/path.log"},
+      {"backslash", "a\\b", "a\\\\b"},
+      {"backslash before n", "a\\nPurgeway Service|x", "a\\\\nPurgeway Service|x"},
+      {"backslash at the end", "dir\\", "dir\\\\"},
+      {"line breaks and tab", "a\nb\rc\td", "a\\nb\\rc\\td"},
+      {"other C0 and DEL", "x\x01y\x1f\x7fz", "x\\x01y\\x1F\\x7Fz"},
+      // Bytes that are not UTF-8: Latin-1, a cut sequence, overlong forms,
+      // a surrogate, beyond U+10FFFF, stray continuation bytes.
+      {"Latin-1 byte", "caf\xe9.log", "caf\\xE9.log"},
+      {"cut sequence at the end", "a\xc3", "a\\xC3"},
+      {"cut sequence", "\xe2\x80.log", "\\xE2\\x80.log"},
+      {"overlong slash", "\xc0\xaf", "\\xC0\\xAF"},
+      {"overlong three bytes", "\xe0\x80\xaf", "\\xE0\\x80\\xAF"},
+      {"surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+      {"stray bytes", "\x80\xbf\xff", "\\x80\\xBF\\xFF"},
+      {"C1 control", "a\xc2\x85z", "a\\u0085z"},
+      {"line and paragraph separator",
+       "b\xe2\x80\xa8"
+       "c\xe2\x80\xa9",
+       "b\\u2028c\\u2029"},
+      {"bidi override", "evil\xe2\x80\xaegol.exe", "evil\\u202Egol.exe"},
+      {"bidi embeddings", "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+       "\\u202A\\u202B\\u202C\\u202D"},
+      {"bidi isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+       "\\u2066\\u2067\\u2068\\u2069"},
+      {"bidi marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200E\\u200F\\u061C"},
+      {"zero-width space, joiners",
+       "a\xe2\x80\x8b"
+       "b\xe2\x80\x8c\xe2\x80\x8d",
+       "a\\u200Bb\\u200C\\u200D"},
+      {"word joiner, invisible operators", "\xe2\x81\xa0\xe2\x81\xa2\xe2\x81\xa4",
+       "\\u2060\\u2062\\u2064"},
+      {"soft hyphen", "pay\xc2\xadroll", "pay\\u00ADroll"},
+      {"byte-order mark", "\xef\xbb\xbfname", "\\uFEFFname"},
+      {"Arabic number sign", "\xd8\x80", "\\u0600"},
+      {"Mongolian vowel separator", "\xe1\xa0\x8e", "\\u180E"},
+      {"interlinear annotation", "\xef\xbf\xb9", "\\uFFF9"},
+      {"Hangul fillers", "\xe1\x85\x9f\xe1\x85\xa0\xe3\x85\xa4\xef\xbe\xa0",
+       "\\u115F\\u1160\\u3164\\uFFA0"},
+      {"Kaithi number sign", "\xf0\x91\x82\xbd", "\\U000110BD"},
+      {"musical beam", "\xf0\x9d\x85\xb3", "\\U0001D173"},
+      {"tag characters", "\xf3\xa0\x80\x81\xf3\xa0\x81\xa1\xf3\xa0\x81\xbf",
+       "\\U000E0001\\U000E0061\\U000E007F"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(platform::EscapeControlChars(c.in), c.out);
+  }
+}
+
+TEST(EscapeControlChars, EscapesEveryCodePointOfTheGeneratedTableAndNoNeighbour) {
+  char32_t previousLast = 0x7F;
+  for (const TRange& r : kGenerated) {
+    SCOPED_TRACE(Escape(r.first));
+    // The lookup is a binary search: the table must be sorted and disjoint.
+    ASSERT_LE(r.first, r.last);
+    ASSERT_GT(r.first, previousLast);
+    for (char32_t cp = r.first; cp <= r.last; ++cp) {
+      ASSERT_EQ(platform::EscapeControlChars(Utf8(cp)), Escape(cp));
+    }
+    // The characters just outside a range stay as they are.
+    if (r.first - 1 != previousLast) {
+      EXPECT_EQ(platform::EscapeControlChars(Utf8(r.first - 1)), Utf8(r.first - 1));
+    }
+    if (r.last + 1 <= 0x10FFFF) {
+      EXPECT_EQ(platform::EscapeControlChars(Utf8(r.last + 1)), Utf8(r.last + 1));
+    }
+    previousLast = r.last;
+  }
+  // The classes that must be in it, whatever the Unicode version.
+  for (char32_t cp : {0x80, 0x9F, 0xAD, 0x200B, 0x200F, 0x2028, 0x202E, 0x2066, 0x2069, 0xFEFF,
+                      0x115F, 0x3164, 0xFFA0, 0xE0001, 0xE007F})
+    EXPECT_EQ(platform::EscapeControlChars(Utf8(cp)), Escape(cp)) << Escape(cp);
+}
+
+TEST(EscapeControlChars, LeavesLettersOfEveryScriptEmojiAndCombiningMarksAlone) {
+  const char* texts[] = {
+      "Ordner/Gr\xc3\xb6\xc3\x9f"
+      "e.log",                                                         // Latin with diacritics
+      "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82",                      // Cyrillic
+      "\xce\xb1\xcf\x81\xcf\x87\xce\xb5\xce\xaf\xce\xbf",              // Greek
+      "\xd9\x85\xd9\x84\xd9\x81",                                      // Arabic
+      "\xd7\xa7\xd7\x95\xd7\x91\xd7\xa5",                              // Hebrew
+      "\xe0\xa4\xab\xe0\xa4\xbc\xe0\xa4\xbe\xe0\xa4\x87\xe0\xa4\xb2",  // Devanagari, nukta
+      "\xe6\x97\xa5\xe5\xbf\x97\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab",  // CJK, kana
+      "\xed\x95\x9c\xea\xb8\x80",                          // Hangul syllables
+      "e\xcc\x81\xcc\xa3",                                 // combining acute and dot below
+      "\xf0\x9f\x98\x80\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd",  // emoji, skin tone modifier
+      "\xe2\x9d\xa4\xef\xb8\x8f",                          // heart with variation selector
+      "\xef\xbf\xbd \xc2\xa0\xe3\x80\x80",                 // U+FFFD, no-break and ideographic space
+      "\xf0\x90\x8c\xb0\xf0\x9d\x90\x80",                  // Gothic, mathematical bold
+      "~!@#$%^&*()_+{}[]:;\"'<>,.?/ |-=`",                 // ASCII punctuation
+  };
+  for (const char* text : texts) EXPECT_EQ(platform::EscapeControlChars(text), text) << text;
+}
+
+TEST(EscapeControlChars, DifferentTextsNeverEscapeToTheSameText) {
+  const std::string texts[] = {
+      "a\nb",
+      "a\\nb",
+      "a\\\nb",
+      "a\\\\nb",
+      "a\xc2\x85z",
+      "a\\u0085z",
+      "\xe9",
+      "\\xE9",
+      "\\\xe9",
+      "\\\\xE9",
+      "\xf3\xa0\x80\x81",
+      "\\U000E0001",
+      "a\\",
+      "a\\\\",
+      "a\\\\\\",
+      "\\",
+      "",
+      "\x01",
+  };
+  std::set<std::string> seen;
+  for (const std::string& text : texts)
+    EXPECT_TRUE(seen.insert(platform::EscapeControlChars(text)).second) << text;
+}
+
+}  // namespace
