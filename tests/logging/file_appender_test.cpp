@@ -4,12 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -20,6 +17,7 @@
 #include "platform/fake_clock.h"
 #include "platform/file_append.h"
 #include "platform/system_info.h"
+#include "support/file_plants.h"
 #include "support/temp_dir.h"
 
 using namespace nxLogging;
@@ -42,18 +40,6 @@ struct EventSink {
   ~EventSink() { platform::SetEventLogSink(nullptr); }
 };
 
-// A unix socket bound at `path`, as a planted name.
-bool BindSocket(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (fd < 0 || path.size() >= sizeof addr.sun_path) return false;
-  memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);  // the name stays
-  return bound;
-}
-
 class FileAppender : public ::testing::Test {
  protected:
   FileAppender() : clock(At(2017, 5, 2, 14, 30, 5, 250)), scoped(clock) {}
@@ -71,15 +57,10 @@ class FileAppender : public ::testing::Test {
            "\r\n";
   }
 
-  // Opens `file` (created when missing) and holds the lock the appender
-  // takes on it; the caller closes the descriptor.
+  // Holds the lock the appender takes on `file`; the caller closes it.
   int HoldWriteLock(const std::string& file) {
-    const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
-    EXPECT_GE(fd, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    EXPECT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+    const int fd = testsupport::HoldLock(file, F_WRLCK);
+    EXPECT_GE(fd, 0) << file;
     return fd;
   }
 
@@ -231,7 +212,7 @@ TEST_F(FileAppender, PlantedNameIsGivenUpAtOnceAndReportedOnce) {
       {"hard link", [&] { return link(target.c_str(), today.c_str()) == 0; }, "2 links"},
       {"fifo", [&] { return mkfifo(today.c_str(), 0600) == 0; }, "not a regular file"},
       {"folder", [&] { return mkdir(today.c_str(), 0700) == 0; }, "not a regular file"},
-      {"socket", [&] { return BindSocket(today); }, "not a regular file"},
+      {"socket", [&] { return testsupport::BindSocket(today); }, "not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,14 +5,11 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -23,6 +20,7 @@
 #include "platform/fd_handle.h"
 #include "platform/file_append.h"
 #include "platform/system_info.h"
+#include "support/file_plants.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -63,18 +61,6 @@ TEST(AppendToFileLocked, CreatesOwnerOnlyThenAppendsAndNarrowsAnOlderFile) {
   EXPECT_EQ(testsupport::ReadFileBytes(older), "old\r\nnew\r\n");
 }
 
-// A unix socket bound at `path`, as a planted name.
-bool BindSocket(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (fd < 0 || path.size() >= sizeof addr.sun_path) return false;
-  memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);  // the name stays
-  return bound;
-}
-
 // Whatever is planted under the name, the append is refused (not worth
 // another attempt) and nothing outside the name is touched.
 TEST(AppendToFileLocked, RefusesLinksAndWhatIsNotItsOwnRegularFile) {
@@ -96,7 +82,7 @@ TEST(AppendToFileLocked, RefusesLinksAndWhatIsNotItsOwnRegularFile) {
       {"fifo", [&] { return mkfifo(name.c_str(), 0600) == 0; }, "today.log", "not a regular file"},
       {"directory", [&] { return mkdir(name.c_str(), 0700) == 0; }, "today.log",
        "not a regular file"},
-      {"socket", [&] { return BindSocket(name); }, "today.log", "not a regular file"},
+      {"socket", [&] { return testsupport::BindSocket(name); }, "today.log", "not a regular file"},
       {"file of another user",
        [&] {
          testsupport::WriteFileBytes(name, "theirs\r\n");
@@ -156,12 +142,8 @@ TEST(AppendToFileLocked, AnOlderFileIsNarrowedEvenWhileAReaderHoldsALock) {
   const std::string file = f.dir.file("older.log");
   testsupport::WriteFileBytes(file, "old\r\n");
   ASSERT_EQ(chmod(file.c_str(), 0644), 0);
-  const int reader = open(file.c_str(), O_RDONLY);
+  const int reader = testsupport::HoldLock(file, F_RDLCK);
   ASSERT_GE(reader, 0);
-  struct flock lock {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &lock), 0);
 
   std::string error;
   EXPECT_EQ(f.Append("older.log", "new\r\n", &error), platform::TAppendResult::Failed);
@@ -176,12 +158,8 @@ TEST(AppendToFileLocked, FailsWithReasonWhileAnotherWriterHoldsTheLock) {
   Folder f;
   const std::string file = f.dir.file("a.log");
   testsupport::WriteFileBytes(file, "kept\r\n");
-  int writer = open(file.c_str(), O_WRONLY | O_APPEND);
+  const int writer = testsupport::HoldLock(file, F_WRLCK);
   ASSERT_GE(writer, 0);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(writer, F_OFD_SETLK, &lock), 0);
 
   std::string error;
   EXPECT_EQ(f.Append("a.log", "x\r\n", &error), platform::TAppendResult::Failed);
