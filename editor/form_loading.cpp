@@ -14,6 +14,7 @@
 #include "platform/date_time_format.h"
 #include "platform/date_time_parse.h"
 #include "platform/files.h"
+#include "platform/folder_create.h"
 #include "platform/int_text.h"
 #include "platform/posix_error.h"
 #include "platform/settings_schema.h"
@@ -197,12 +198,9 @@ void TForm1::LoadLogsTab() {
 
   if (!Has(list, schema::kKeyLogDir)) {
     const std::string folder = DefaultLogDirectory(fSettings.Folder());
-    try {
-      platform::ForceDirectories(folder);
-    } catch (...) {
-      // The default is stored all the same; the service reports a folder
-      // it cannot write to.
-    }
+    // Made as the service makes it (the editor may run as root). The default
+    // is stored all the same; the service reports a folder it cannot use.
+    platform::CreateTrustedFolder(folder, 0755);
     ini.WriteString(schema::kSectionLogging, schema::kKeyLogDir, folder);
     ini.UpdateFile();
     logdir->setText(QString::fromStdString(folder));

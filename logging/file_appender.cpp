@@ -1,19 +1,26 @@
 #include "logging/file_appender.h"
 
+#include <cmath>
+
 #include "logging/formater_default.h"
 #include "logging/log_helpers.h"
 #include "logging/timestamp_text.h"
 #include "platform/clock.h"
 #include "platform/date_time_format.h"
+#include "platform/event_log.h"
 #include "platform/exceptions.h"
 #include "platform/file_append.h"
-#include "platform/files.h"
+#include "platform/folder_create.h"
 #include "platform/system_info.h"
 
 namespace nxLogging {
 namespace {
 
 constexpr unsigned kRetryPauseMSecs = 50;
+// How long a resolved log folder is used before it is resolved again.
+constexpr int64_t kResolveEveryMSecs = 1000;
+// Log folders this writer creates: root's files in them stay 0600.
+constexpr mode_t kFolderMode = 0755;
 
 }  // namespace
 
@@ -80,21 +87,18 @@ void TNxLogAppenderFile::writeWithRetries(const TNxLoggerMessage& aEvent,
                                           TNxLogAppenderFileStrategy aStrategy) {
   int counter = fRetryCount;
   for (;;) {
-    if (tryWrite(aEvent, aStrategy)) counter = 0;
-    if (counter <= 0) return;  // written, or the message is given up
+    if (tryWrite(aEvent, aStrategy) != TAttempt::Retry) return;  // written, or no use
+    if (counter <= 0) return;                                    // the message is given up
     --counter;
     platform::Sleep(kRetryPauseMSecs);
   }
 }
 
-bool TNxLogAppenderFile::tryWrite(const TNxLoggerMessage& aEvent,
-                                  TNxLogAppenderFileStrategy aStrategy) {
+TNxLogAppenderFile::TAttempt TNxLogAppenderFile::tryWrite(const TNxLoggerMessage& aEvent,
+                                                          TNxLogAppenderFileStrategy aStrategy) {
   try {
-    // When the folder is the file's parent, a missing folder shows as a failed
-    // write and is created then; testing it before every line would cost a
-    // system call per line. Otherwise it is tested and created up front.
-    const bool folderIsParent = !fDirectory.empty() && fDirectory.back() == '/';
-    if (!folderIsParent && !ensureDirectory()) return false;
+    const platform::TDateTime now = NowUTC();
+    if (!folderReady(now)) return TAttempt::GiveUp;
     switch (aStrategy) {
       case NXLFS_SINGLEFILE:
         makeFileName(fName, "all", nullptr);
@@ -103,19 +107,16 @@ bool TNxLogAppenderFile::tryWrite(const TNxLoggerMessage& aEvent,
         makeFileName(fName, "current", nullptr);
         break;
       case NXLFS_NEWFILES:
-      default: {
-        const platform::TDateTime now = NowUTC();
+      default:
         makeFileName(fName, "", &now);
         break;
-      }
     }
-    if (aStrategy == NXLFS_RENAME && isNextDay() && platform::FileExists(fName)) {
+    if (aStrategy == NXLFS_RENAME && isNextDay() && platform::NameExistsAt(fFolder.Fd(), fName)) {
       std::string dated;
-      const platform::TDateTime now = NowUTC();
       makeFileName(dated, "from_", &now);
-      if (!platform::MoveFileNoReplace(fName, dated))
-        throw platform::EInOutError("could not rename logfile \"" + fName + "\" to \"" + dated +
-                                    "\".");
+      if (!platform::MoveFileNoReplace(fFolder.Fd(), fName, dated))
+        throw platform::EInOutError("could not rename logfile \"" + fFolderPath + fName +
+                                    "\" to \"" + fFolderPath + dated + "\".");
     }
     // One buffer for every line: no allocation once it has grown.
     fLine.clear();
@@ -124,23 +125,69 @@ bool TNxLogAppenderFile::tryWrite(const TNxLoggerMessage& aEvent,
     else
       fFormater->appendMessage(fLine, aEvent);
     fLine += "\r\n";
-    if (platform::AppendToFileLocked(fName, fLine)) return true;
-    if (!folderIsParent || platform::DirectoryExists(fDirectory) || !ensureDirectory())
-      return false;
-    return platform::AppendToFileLocked(fName, fLine);
+    platform::TAppendResult result =
+        platform::AppendToFileLocked(fFolder.Fd(), fName, fLine, &fError);
+    // Removed: made again at once, the line is not held up by it.
+    if (result == platform::TAppendResult::FolderGone && resolveFolder(now))
+      result = platform::AppendToFileLocked(fFolder.Fd(), fName, fLine, &fError);
+    switch (result) {
+      case platform::TAppendResult::Written:
+        if (!fReported.empty()) fReported.clear();
+        return TAttempt::Written;
+      case platform::TAppendResult::Refused:
+        reportOnce("Log file refused: " + fFolderPath + fName + " (" + fError + ")");
+        return TAttempt::GiveUp;
+      case platform::TAppendResult::FolderGone:
+        return fFolder.Valid() ? TAttempt::Retry : TAttempt::GiveUp;
+      case platform::TAppendResult::Failed:
+        break;
+    }
+    return TAttempt::Retry;
   } catch (const std::exception&) {
     // A failed attempt is retried or given up; it never reaches the logger.
-    return false;
+    return TAttempt::Retry;
   }
 }
 
-bool TNxLogAppenderFile::ensureDirectory() const {
-  return platform::DirectoryExists(fDirectory) || platform::ForceDirectories(fDirectory);
+bool TNxLogAppenderFile::folderReady(platform::TDateTime aNow) {
+  // Whole milliseconds, as the clock counts them; a clock set back counts as
+  // due too.
+  const int64_t since = std::llround((aNow - fResolvedAt) * platform::MSecsPerDay);
+  if (fFolderStale || since < 0 || since >= kResolveEveryMSecs) return resolveFolder(aNow);
+  return fFolder.Valid();
+}
+
+bool TNxLogAppenderFile::resolveFolder(platform::TDateTime aNow) {
+  fFolderStale = false;
+  fResolvedAt = aNow;
+  fFolder.Close();
+  const size_t slash = fDirectory.rfind('/');
+  fFolderPath = slash == std::string::npos ? fDirectory : fDirectory.substr(0, slash + 1);
+  fNamePrefix = slash == std::string::npos ? std::string() : fDirectory.substr(slash + 1);
+  // A directory given without its trailing "/" is still made as given; the
+  // files go into the folder above it.
+  if (!fNamePrefix.empty()) platform::CreateTrustedFolder(fDirectory, kFolderMode);
+  platform::TTrustedFolder folder = platform::CreateTrustedFolder(fFolderPath, kFolderMode);
+  if (!folder.folder.Valid()) {
+    std::string shown = fFolderPath;
+    if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    reportOnce((folder.refused ? "Log folder refused: " : "Cannot open the log folder: ") + shown +
+               " (" + folder.reason + ")");
+    return false;
+  }
+  fFolder = std::move(folder.folder);
+  return true;
+}
+
+void TNxLogAppenderFile::reportOnce(const std::string& aMessage) {
+  if (aMessage == fReported) return;
+  fReported = aMessage;
+  platform::LogEvent(platform::TEventType::Error, aMessage);
 }
 
 void TNxLogAppenderFile::makeFileName(std::string& aName, const char* aSuffix,
                                       const platform::TDateTime* aDate) const {
-  aName.assign(fDirectory);
+  aName.assign(fNamePrefix);
   aName += fFilenameBase;
   aName += '_';
   aName += aSuffix;

@@ -1,14 +1,28 @@
 #pragma once
 // TNxLogAppenderFile: writes each message as one line (UTF-8, CR LF, no
 // byte-order mark) at the end of a log file named by one of three
-// strategies. Every write opens, appends under a lock and closes, so lines of
-// several processes never mix (platform::AppendToFileLocked: no link is
-// followed, only a regular file of the process's own user with one link is
-// written, new files are 0600, a torn last line is cut off and a failed
-// write leaves no bytes). A failed or refused attempt is repeated
-// RetryCount times, 50 ms apart (through platform::Sleep), then the message
-// is given up silently. A missing log directory is created again within the
-// attempt, before the line is written.
+// strategies.
+//
+// The log folder is resolved by platform::CreateTrustedFolder (the one walk
+// from "/", missing folders created 0755): it and every folder above must be
+// root's or the process's user's, and it must not be writable by group or
+// others, so nobody else can swap it for a link or plant a file name in it.
+// The folder's descriptor is kept, and resolved again when the settings
+// change, when a write finds the folder removed, and at least once a second,
+// so a folder renamed or removed by an operator shows up again at its path.
+// A refused folder means no file logging: one line on stderr and the event
+// log (platform::LogEvent) names it and the reason, again only when either
+// changes.
+//
+// Every write opens the file relative to that descriptor, appends under a
+// lock and closes, so lines of several processes never mix
+// (platform::AppendToFileLocked: no link is followed, only a regular file of
+// the process's own user with one link is written, new files are 0600, a
+// torn last line is cut off and a failed write leaves no bytes). An attempt
+// that failed for a passing reason (a lock held elsewhere, a full disk, a
+// failed rename) is repeated RetryCount times, 50 ms apart (through
+// platform::Sleep), then the message is given up silently. A file refused by
+// its checks is given up at once and reported like a refused folder.
 //
 // Threads: append runs under the owning logger's log lock; the settings
 // change only through TNxLogger::initializeFileLogging (same lock) or
@@ -20,6 +34,7 @@
 #include "logging/appender.h"
 #include "logging/formater_default.h"
 #include "platform/datetime.h"
+#include "platform/fd_handle.h"
 #include "platform/format_settings.h"
 
 namespace nxLogging {
@@ -70,12 +85,21 @@ class TNxLogAppenderFile : public TNxLogAppender {
  private:
   friend class TNxLogger;  // initializeFileLogging sets the fields below
 
-  // One message under the given strategy: up to fRetryCount + 1 attempts.
+  enum class TAttempt { Written, Retry, GiveUp };
+
+  // One message under the given strategy: up to fRetryCount + 1 attempts,
+  // one when the folder or the file is refused.
   void writeWithRetries(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
-  bool tryWrite(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
-  bool ensureDirectory() const;
-  // aName := <dir><base>_<aSuffix>[yyyy.MM.dd of *aDate].nxlog, reusing its
-  // buffer.
+  TAttempt tryWrite(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
+  // Whether fFolder may be written at aNow, resolving it first when it is
+  // due.
+  bool folderReady(platform::TDateTime aNow);
+  // Resolves fDirectory's folder into fFolder; reports a refusal.
+  bool resolveFolder(platform::TDateTime aNow);
+  // LogEvent with aMessage, unless it was the last one reported.
+  void reportOnce(const std::string& aMessage);
+  // aName := <rest of dir><base>_<aSuffix>[yyyy.MM.dd of *aDate].nxlog, a
+  // name in fFolder, reusing its buffer.
   void makeFileName(std::string& aName, const char* aSuffix,
                     const platform::TDateTime* aDate) const;
 
@@ -86,9 +110,20 @@ class TNxLogAppenderFile : public TNxLogAppender {
   int32_t fRetryCount = 10;
   TNxLogAppenderFileStrategy fStrategy = NXLFS_NEWFILES;
   platform::TDateTime fLastDate = 0;
+  // The resolved log folder: the part of fDirectory up to its last "/"; the
+  // rest of fDirectory starts every file name. Resolved again when
+  // fFolderStale is set (initializeFileLogging) or a second after fResolvedAt.
+  platform::TFdHandle fFolder;
+  std::string fFolderPath;
+  std::string fNamePrefix;
+  bool fFolderStale = true;
+  platform::TDateTime fResolvedAt = 0;
+  // The last refusal reported; cleared by a written line.
+  std::string fReported;
   // Buffers of the current attempt, kept so that a line costs no allocation.
   std::string fName;
   std::string fLine;
+  std::string fError;
   // During appendWithLine: the message and its line made beforehand. An
   // attempt uses the line only for that very message.
   const TNxLoggerMessage* fLineOf = nullptr;

@@ -17,6 +17,7 @@ void TNxLogger::initializeFileLogging(const std::string& aApplicationId,
     appender->fFilenameBase = aBaseFilename;
     appender->fRetryCount = aRetryCount;
     appender->fStrategy = aStrategy;
+    appender->fFolderStale = true;  // the folder is resolved afresh at the next line
   };
   configureOrAddAppender<TNxLogAppenderFile>(*this, configure);
   fApplicationID = aApplicationId;

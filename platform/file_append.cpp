@@ -18,17 +18,23 @@ namespace {
 
 std::atomic<TWriteCall> gWriteCall{nullptr};
 
-bool Fail(std::string* aError, const char* what, const std::string& aFileName,
-          const std::string& why) {
-  if (aError) *aError = std::string(what) + " \"" + aFileName + "\": " + why;
-  return false;
+TAppendResult Fail(std::string* aError, TAppendResult aResult, const std::string& aWhy) {
+  if (aError) *aError = aWhy;
+  return aResult;
 }
 
-bool FailErrno(std::string* aError, const char* what, const std::string& aFileName, int err) {
-  return Fail(aError, what, aFileName, SystemReason(err));
+TAppendResult FailErrno(std::string* aError, const char* aStep, int err) {
+  return Fail(aError, TAppendResult::Failed, std::string(aStep) + ": " + SystemReason(err));
 }
 
-// What the checks and the repair need to know of the locked file.
+// Read once: the file checks run on every line, and the process's user does
+// not change under them.
+uid_t EffectiveUser() {
+  static const uid_t uid = geteuid();
+  return uid;
+}
+
+// What the checks and the repair need to know of the opened file.
 struct FileFacts {
   mode_t mode = 0;
   uid_t uid = 0;
@@ -40,10 +46,10 @@ struct FileFacts {
 
 // Asks only for these fields: a stat that also reads the change time makes
 // the kernel stamp the next write with a fine-grained time, which costs more
-// than the stat itself (multigrain time stamps).
-bool StatLocked(int fd, FileFacts& aFacts) {
-  constexpr unsigned kNeeded =
-      STATX_TYPE | STATX_MODE | STATX_UID | STATX_NLINK | STATX_INO | STATX_SIZE;
+// than the stat itself (multigrain time stamps). The size is only a hint
+// here: the caller reads it again under the lock.
+bool StatOpened(int fd, FileFacts& aFacts) {
+  constexpr unsigned kNeeded = STATX_TYPE | STATX_MODE | STATX_UID | STATX_NLINK | STATX_INO;
   struct statx sx {};
   if (statx(fd, "", AT_EMPTY_PATH, kNeeded, &sx) == 0 && (sx.stx_mask & kNeeded) == kNeeded) {
     aFacts = {sx.stx_mode,
@@ -63,7 +69,7 @@ bool StatLocked(int fd, FileFacts& aFacts) {
 // Empty when the opened file may be appended to, else why not.
 std::string RefusalOf(const FileFacts& aFile) {
   if (!S_ISREG(aFile.mode)) return "not a regular file";
-  if (aFile.uid != geteuid()) return "owned by uid " + std::to_string(aFile.uid);
+  if (aFile.uid != EffectiveUser()) return "owned by uid " + std::to_string(aFile.uid);
   if (aFile.links != 1) return std::to_string(aFile.links) + " links";
   return {};
 }
@@ -75,8 +81,9 @@ bool LockForWrite(int fd) {
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// The offset just after the last CR LF before aSize (0 when there is none),
-// or -1 when the file cannot be read.
+// The offset just after the last LF before aSize (0 when there is none), or
+// -1 when the file cannot be read. Lines of other writers may end in a bare
+// LF: they are whole lines too.
 off_t EndOfLastLine(int fd, off_t aSize) {
   char buf[4096];
   off_t end = aSize;  // bytes [0, end) are still to be searched
@@ -84,15 +91,14 @@ off_t EndOfLastLine(int fd, off_t aSize) {
     const off_t start = end > static_cast<off_t>(sizeof buf) ? end - sizeof buf : 0;
     const ssize_t n = pread(fd, buf, static_cast<size_t>(end - start), start);
     if (n != end - start) return -1;
-    for (ssize_t i = n - 1; i >= 1; --i)
-      if (buf[i] == '\n' && buf[i - 1] == '\r') return start + i + 1;
-    end = start + 1;  // keep one byte: a CR LF may straddle two blocks
-    if (start == 0) break;
+    if (const void* lf = memrchr(buf, '\n', static_cast<size_t>(n)))
+      return start + (static_cast<const char*>(lf) - buf) + 1;
+    end = start;
   }
   return 0;
 }
 
-// Where the last append of this process ended with CR LF, written and read
+// Where the last append of this process ended with a line end, written and read
 // only under the file's lock: a file still that size ends there, and its
 // last two bytes need not be read again.
 struct LastEnd {
@@ -113,14 +119,13 @@ void RememberEnd(const LastEnd& aEnd) {
   gLastEnd = aEnd;
 }
 
-// Cuts off a last line without its CR LF. Returns the size afterwards, or -1.
+// Cuts off the bytes after the last LF. Returns the size afterwards, or -1.
 off_t CutUnendedLine(int fd, const FileFacts& aFile) {
   const off_t aSize = aFile.size;
-  char tail[2];
+  char tail;
   if (aSize == 0) return 0;
   if (EndsWhereWeLeftIt(aFile)) return aSize;
-  if (aSize >= 2 && pread(fd, tail, 2, aSize - 2) == 2 && tail[0] == '\r' && tail[1] == '\n')
-    return aSize;
+  if (pread(fd, &tail, 1, aSize - 1) == 1 && tail == '\n') return aSize;
   const off_t end = EndOfLastLine(fd, aSize);
   if (end < 0 || ftruncate(fd, end) != 0) return -1;
   return end;
@@ -151,48 +156,77 @@ int WriteWhole(int fd, const std::string& aBytes, off_t aSize) {
 
 TWriteCall SetWriteCall(TWriteCall aCall) { return gWriteCall.exchange(aCall); }
 
-bool AppendToFileLocked(const std::string& aFileName, const std::string& aBytes,
-                        std::string* aError) {
+TAppendResult AppendToFileLocked(int aFolder, const std::string& aName, const std::string& aBytes,
+                                 std::string* aError) {
+  if (aName.find('/') != std::string::npos)
+    return Fail(aError, TAppendResult::Refused, "a path, not a name");
   const int fd =
-      open(aFileName.c_str(),
-           O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) return FailErrno(aError, "open", aFileName, errno);
+      openat(aFolder, aName.c_str(),
+             O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    switch (errno) {
+      case ENOENT:  // O_CREAT finds no folder: it was removed
+        return Fail(aError, TAppendResult::FolderGone, "open: " + SystemReason(ENOENT));
+      case ELOOP:
+        return Fail(aError, TAppendResult::Refused, "a symbolic link");
+      case EISDIR:
+      case ENXIO:  // a socket
+        return Fail(aError, TAppendResult::Refused, "not a regular file");
+      default:
+        return FailErrno(aError, "open", errno);
+    }
+  }
   struct Closer {
     int fd;
     ~Closer() { close(fd); }  // closing also drops the lock
   } closer{fd};
-  // Locked first, then checked: one stat gives both the checks and the
-  // size, which no other writer can change while the lock is held. A file
-  // that is refused was only locked, never changed.
-  if (!LockForWrite(fd)) return FailErrno(aError, "lock", aFileName, errno);
+  // Checked on the descriptor before anything else: a file that is refused
+  // is never locked nor changed. Type, owner and links are the file's own
+  // and stay as checked; the size is read again under the lock.
   FileFacts file;
-  if (!StatLocked(fd, file)) return FailErrno(aError, "stat", aFileName, errno);
+  if (!StatOpened(fd, file)) return FailErrno(aError, "stat", errno);
   const std::string refusal = RefusalOf(file);
-  if (!refusal.empty()) return Fail(aError, "refused", aFileName, refusal);
-  // A file of ours that others may open could be locked by them.
+  if (!refusal.empty()) return Fail(aError, TAppendResult::Refused, refusal);
+  // A file of ours that others may open could be locked by them: narrowed
+  // before our lock is tried, so such a lock fails this attempt at most.
   if ((file.mode & 077) != 0 && fchmod(fd, file.mode & 0700) != 0)
-    return FailErrno(aError, "chmod", aFileName, errno);
+    return FailErrno(aError, "chmod", errno);
+  if (!LockForWrite(fd)) return FailErrno(aError, "lock", errno);
+  file.size = lseek(fd, 0, SEEK_END);
+  if (file.size < 0) return FailErrno(aError, "seek", errno);
   const off_t size = CutUnendedLine(fd, file);
-  if (size < 0) return FailErrno(aError, "repair", aFileName, errno);
+  if (size < 0) return FailErrno(aError, "repair", errno);
   if (const int err = WriteWhole(fd, aBytes, size); err != 0)
-    return FailErrno(aError, "write", aFileName, err);
-  if (aBytes.size() >= 2 && aBytes.compare(aBytes.size() - 2, 2, "\r\n") == 0)
+    return FailErrno(aError, "write", err);
+  if (!aBytes.empty() && aBytes.back() == '\n')
     RememberEnd({file.dev, file.ino, size + static_cast<off_t>(aBytes.size())});
-  return true;
+  return TAppendResult::Written;
 }
 
-bool MoveFileNoReplace(const std::string& aSource, const std::string& aDest, std::string* aError) {
-  if (renameat2(AT_FDCWD, aSource.c_str(), AT_FDCWD, aDest.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-    return FailErrno(aError, "rename", aSource, errno);
-  // The file system cannot rename without replacing: link refuses an
+bool NameExistsAt(int aFolder, const std::string& aName) {
+  struct stat st {};
+  return fstatat(aFolder, aName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool MoveFileNoReplace(int aFolder, const std::string& aSource, const std::string& aDest,
+                       std::string* aError) {
+  const auto fail = [aError](const char* aStep, int err) {
+    if (aError) *aError = std::string(aStep) + ": " + SystemReason(err);
+    return false;
+  };
+  if (aSource.find('/') != std::string::npos || aDest.find('/') != std::string::npos)
+    return fail("rename", EINVAL);
+  const char* source = aSource.c_str();
+  const char* dest = aDest.c_str();
+  if (renameat2(aFolder, source, aFolder, dest, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return fail("rename", errno);
+  // The file system cannot rename without replacing: linkat refuses an
   // existing target just the same.
-  if (link(aSource.c_str(), aDest.c_str()) != 0) return FailErrno(aError, "link", aSource, errno);
-  if (unlink(aSource.c_str()) != 0) {
+  if (linkat(aFolder, source, aFolder, dest, 0) != 0) return fail("link", errno);
+  if (unlinkat(aFolder, source, 0) != 0) {
     const int err = errno;
-    unlink(aDest.c_str());
-    return FailErrno(aError, "unlink", aSource, err);
+    unlinkat(aFolder, dest, 0);
+    return fail("unlink", err);
   }
   return true;
 }

@@ -37,10 +37,13 @@ void Tpurgewayservice::Onstart(platform::TService& /*Sender*/, bool& /*Started*/
                  : fSettingsFolder;
   // Start goes on without the folder (empty settings), but the operator
   // must learn why nothing happens.
-  std::string error = platform::CreateFolderWithMode(userdata, 0755);
-  if (!error.empty())
+  const platform::TTrustedFolder folder = platform::CreateTrustedFolder(userdata, 0755);
+  if (folder.refused)
     platform::LogEvent(platform::TEventType::Error,
-                       "Cannot create the settings folder \"" + userdata + "\": " + error +
+                       "Settings folder refused: " + userdata + " (" + folder.reason + ")");
+  else if (!folder.folder.Valid())
+    platform::LogEvent(platform::TEventType::Error,
+                       "Cannot create the settings folder \"" + userdata + "\": " + folder.reason +
                            (platform::IsSuperUser() ? "" : " (the service must run as root)"));
   lastrundate = platform::DateOf(platform::Now() - 1000.0);
   directorylist = std::make_unique<platform::TStringList>();

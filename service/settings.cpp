@@ -1,7 +1,7 @@
 // Loading the service state from the settings file, and the log routine.
 #include "platform/event_log.h"
 #include "platform/exceptions.h"
-#include "platform/files.h"
+#include "platform/folder_create.h"
 #include "platform/ini_file.h"
 #include "platform/settings_schema.h"
 #include "platform/settings_trust.h"
@@ -18,11 +18,8 @@ void Tpurgewayservice::loadallini() {
   platform::TMemIniFile ini(schema::SettingsFilePath(userdata), file.Fd());
   logdirectory = ini.ReadString(schema::kSectionLogging, schema::kKeyLogDir, "");
   if (logdirectory.empty()) logdirectory = schema::DefaultLogDirectory(userdata);
-  try {
-    platform::ForceDirectories(logdirectory);
-  } catch (const std::exception&) {
-    // The log writer tries again on every write.
-  }
+  // A folder refused or not made here is reported by the log writer.
+  platform::CreateTrustedFolder(logdirectory, 0755);
   loggingon =
       ini.ReadString(schema::kSectionLogging, schema::kKeyLoggingOn, schema::kDefaultLoggingOn);
   ini.ReadSectionValues(schema::kSectionDirectories, *directorylist);

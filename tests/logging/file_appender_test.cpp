@@ -1,5 +1,6 @@
-// The file appender: file names per strategy, line bytes, directory
-// re-creation, retries through the process clock, and the day change.
+// The file appender: file names per strategy, line bytes, the log folder's
+// rules and re-creation, retries through the process clock, and the day
+// change.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -8,12 +9,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "logging/nxLogging.h"
 #include "platform/date_time_format.h"
+#include "platform/event_log.h"
 #include "platform/fake_clock.h"
 #include "platform/file_append.h"
 #include "platform/system_info.h"
+#include "support/file_plants.h"
 #include "support/temp_dir.h"
 
 using namespace nxLogging;
@@ -24,6 +28,17 @@ namespace {
 platform::TDateTime At(int y, int mo, int d, int h, int mi, int s, int ms) {
   return platform::EncodeDateTime(y, mo, d, h, mi, s, ms);
 }
+
+constexpr uid_t kUser = 1000;  // "another user"
+
+// Collects the event log's entries for the lifetime of a test.
+struct EventSink {
+  explicit EventSink(std::vector<std::string>& aInto) {
+    platform::SetEventLogSink(
+        [&aInto](platform::TEventType, const std::string& aMessage) { aInto.push_back(aMessage); });
+  }
+  ~EventSink() { platform::SetEventLogSink(nullptr); }
+};
 
 class FileAppender : public ::testing::Test {
  protected:
@@ -42,12 +57,22 @@ class FileAppender : public ::testing::Test {
            "\r\n";
   }
 
+  // Holds the lock the appender takes on `file`; the caller closes it.
+  int HoldWriteLock(const std::string& file) {
+    const int fd = testsupport::HoldLock(file, F_WRLCK);
+    EXPECT_GE(fd, 0) << file;
+    return fd;
+  }
+
   testsupport::TempDir dir;
   std::string logs = dir.slash() + "logs/";
   platform::TFakeClock clock;
   platform::ScopedClock scoped;
   TNxLogger logger;
   TNxLogAppenderFile* appender = nullptr;
+  // What reached the event log.
+  std::vector<std::string> events;
+  EventSink sink{events};
 };
 
 TEST_F(FileAppender, DailyFileGetsUtf8LinesWithCrLfAndNoByteOrderMark) {
@@ -112,9 +137,11 @@ TEST_F(FileAppender, LineStampedBeforeMidnightGoesToTheDayOfTheWrite) {
 
 TEST_F(FileAppender, RetryThatLandsAfterMidnightWritesTheNextDaysFile) {
   Init(NXLFS_NEWFILES);
-  fs::create_directories(logs + "purgeway_2017.05.02.nxlog");  // today's file cannot be opened
   clock.Set(At(2017, 5, 2, 23, 59, 59, 990));
+  fs::create_directories(logs);
+  const int holder = HoldWriteLock(logs + "purgeway_2017.05.02.nxlog");  // today's file is busy
   logger.info("m", "late");
+  close(holder);
   EXPECT_EQ(clock.SleepCount(), 1);  // one failed attempt, one pause of 50 ms
   EXPECT_EQ(Read("purgeway_2017.05.03.nxlog"), Line("m", "late", "2017.05.02 23:59:59.990"));
 }
@@ -129,7 +156,7 @@ TEST_F(FileAppender, DeletedLogDirectoryIsCreatedAgain) {
   EXPECT_EQ(clock.SleepCount(), 0);  // made again within the first attempt, no retry
 }
 
-TEST_F(FileAppender, UnwritableFileLosesTheMessageAfterItsAttempts) {
+TEST_F(FileAppender, BusyFileLosesTheMessageAfterItsAttempts) {
   struct Case {
     int retries;
     int sleeps;
@@ -142,13 +169,14 @@ TEST_F(FileAppender, UnwritableFileLosesTheMessageAfterItsAttempts) {
     const int sleepsBefore = clock.SleepCount();
     const std::string file = logs + "purgeway_2017.05.02.nxlog";
     fs::remove_all(logs);
-    fs::create_directories(file);  // a directory where the file should be
+    fs::create_directories(logs);
+    const int holder = HoldWriteLock(file);
 
     EXPECT_NO_THROW(logger.info("m", "lost"));
     EXPECT_EQ(clock.SleepCount() - sleepsBefore, c.sleeps);
-    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), "");
 
-    fs::remove(file);
+    close(holder);
     clock.Set(At(2017, 5, 2, 14, 30, 5, 250));
     logger.info("m", "next");  // the appender starts afresh
     EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), Line("m", "next", "2017.05.02 14:30:05.250"));
@@ -158,13 +186,7 @@ TEST_F(FileAppender, UnwritableFileLosesTheMessageAfterItsAttempts) {
 TEST_F(FileAppender, FileLockedByAnotherWriterCountsAsFailedAttempt) {
   Init(NXLFS_SINGLEFILE, 3);
   logger.info("m", "one");
-  const std::string file = logs + "purgeway_all.nxlog";
-  int fd = open(file.c_str(), O_WRONLY | O_APPEND);
-  ASSERT_GE(fd, 0);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);  // the lock the appender takes
+  const int fd = HoldWriteLock(logs + "purgeway_all.nxlog");  // the lock the appender takes
   logger.info("m", "lost");
   EXPECT_EQ(clock.SleepCount(), 3);
   close(fd);
@@ -173,33 +195,128 @@ TEST_F(FileAppender, FileLockedByAnotherWriterCountsAsFailedAttempt) {
                                             Line("m", "three", "2017.05.02 14:30:05.400"));
 }
 
-// A user who can write the log folder plants today's name; the line is
-// refused like a file that cannot be opened, and nothing else is written.
-TEST_F(FileAppender, PlantedNameIsRefusedAndCountsAsFailedAttempt) {
-  Init(NXLFS_NEWFILES, 2);
+// A name planted in the log folder (only its owner can, the folder being
+// nobody else's to write): refused at once, without the pauses of a retry,
+// and reported once; the next line that is written clears the report.
+TEST_F(FileAppender, PlantedNameIsGivenUpAtOnceAndReportedOnce) {
+  Init(NXLFS_NEWFILES, 10);
   fs::create_directories(logs);
-  ASSERT_EQ(chmod(logs.c_str(), 01777), 0);  // others may write the folder: it stays usable
   const std::string today = logs + "purgeway_2017.05.02.nxlog";
   const std::string target = dir.file("root-only");
   struct Case {
     const char* what;
-    std::function<void()> plant;
+    std::function<bool()> plant;
+    const char* reason;
   } cases[] = {
-      {"link", [&] { ASSERT_EQ(symlink(target.c_str(), today.c_str()), 0); }},
-      {"hard link", [&] { ASSERT_EQ(link(target.c_str(), today.c_str()), 0); }},
+      {"link", [&] { return symlink(target.c_str(), today.c_str()) == 0; }, "a symbolic link"},
+      {"hard link", [&] { return link(target.c_str(), today.c_str()) == 0; }, "2 links"},
+      {"fifo", [&] { return mkfifo(today.c_str(), 0600) == 0; }, "not a regular file"},
+      {"folder", [&] { return mkdir(today.c_str(), 0700) == 0; }, "not a regular file"},
+      {"socket", [&] { return testsupport::BindSocket(today); }, "not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::WriteFileBytes(target, "secret\n");
-    c.plant();
+    ASSERT_TRUE(c.plant());
+    events.clear();
     const int sleepsBefore = clock.SleepCount();
     logger.info("m", "redirected?");
-    EXPECT_EQ(clock.SleepCount() - sleepsBefore, 2);
+    logger.info("m", "again?");
+    EXPECT_EQ(clock.SleepCount() - sleepsBefore, 0);
+    EXPECT_EQ(events,
+              std::vector<std::string>{"Log file refused: " + today + " (" + c.reason + ")"});
     EXPECT_EQ(testsupport::ReadFileBytes(target), "secret\n");
     fs::remove(today);
+    logger.info("m", "after");
+    EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), Line("m", "after", "2017.05.02 14:30:05.250"));
+    fs::remove(today);
   }
-  logger.info("m", "next");
-  EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), Line("m", "next", "2017.05.02 14:30:05.450"));
+}
+
+// The log folder, or a folder above it, that another user can change: no
+// file logging at all, one report naming the folder and why, again only
+// when the reason changes, and no pause for retries.
+TEST_F(FileAppender, RefusedLogFolderMeansNoFileLoggingAndOneReport) {
+  if (geteuid() != 0) GTEST_SKIP() << "changing owners needs root";
+  const std::string user = dir.file("user");
+  const std::string rootOnly = dir.file("root-only");
+  ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(user.c_str(), 0755), 0);
+  logs = user + "/logs/";
+  Init(NXLFS_NEWFILES, 10);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string report;  // "": none
+  } steps[] = {
+      {"the user's folder above, with a link to a root-only folder",
+       [&] {
+         ASSERT_EQ(chown(user.c_str(), kUser, kUser), 0);
+         fs::create_directory_symlink(rootOnly, user + "/logs");
+       },
+       "Log folder refused: " + user + "/logs (" + user + " is owned by uid 1000)"},
+      {"unchanged a second later", [] {}, ""},
+      {"the folder above is root's again, the log folder writable by others",
+       [&] {
+         ASSERT_EQ(chown(user.c_str(), 0, 0), 0);
+         fs::remove(user + "/logs");
+         ASSERT_EQ(mkdir((user + "/logs").c_str(), 0777), 0);
+         ASSERT_EQ(chmod((user + "/logs").c_str(), 0777), 0);
+       },
+       "Log folder refused: " + user + "/logs (writable by group or others)"},
+      {"still writable a second later", [] {}, ""},
+      {"the log folder is the user's", [&] { ASSERT_EQ(chown(logs.c_str(), kUser, kUser), 0); },
+       "Log folder refused: " + user + "/logs (owned by uid 1000)"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    events.clear();
+    clock.Advance(1000);
+    for (int i = 0; i < 3; ++i) logger.info("m", "not written");
+    EXPECT_EQ(clock.SleepCount(), 0);
+    EXPECT_EQ(events,
+              s.report.empty() ? std::vector<std::string>{} : std::vector<std::string>{s.report});
+    EXPECT_TRUE(fs::is_empty(rootOnly));
+    EXPECT_TRUE(fs::is_empty(user + "/logs"));
+  }
+  // Mended (chown root, chmod go-w): written within a second.
+  ASSERT_EQ(chown(logs.c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(logs.c_str(), 0755), 0);
+  logger.info("m", "still refused for this second");
+  clock.Advance(1000);
+  logger.info("m", "written");
+  EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), Line("m", "written", "2017.05.02 14:30:11.250"));
+}
+
+// The folder is not walked for every line; an operator who renames or
+// removes it, or a new setting, is followed within a second at most.
+TEST_F(FileAppender, FolderRenamedRemovedOrReconfiguredIsFollowedWithinASecond) {
+  Init(NXLFS_SINGLEFILE);
+  logger.info("m", "one");
+  const std::string moved = dir.file("moved");
+  fs::rename(dir.file("logs"), moved);
+  logger.info("m", "two");  // the same instant: still the folder resolved before
+  clock.Advance(999);
+  logger.info("m", "three");
+  clock.Advance(1);
+  logger.info("m", "four");  // a second after it was resolved: the path again
+  EXPECT_EQ(testsupport::ReadFileBytes(moved + "/purgeway_all.nxlog"),
+            Line("m", "one", "2017.05.02 14:30:05.250") +
+                Line("m", "two", "2017.05.02 14:30:05.250") +
+                Line("m", "three", "2017.05.02 14:30:06.249"));
+  EXPECT_EQ(Read("purgeway_all.nxlog"), Line("m", "four", "2017.05.02 14:30:06.250"));
+
+  fs::remove_all(logs);  // removed: made again by the next line, at once
+  logger.info("m", "five");
+  EXPECT_EQ(Read("purgeway_all.nxlog"), Line("m", "five", "2017.05.02 14:30:06.250"));
+
+  const std::string other = dir.slash() + "other/";
+  logger.initializeFileLogging("Purgeway Service", other, "purgeway", 10, NXLFS_SINGLEFILE);
+  logger.info("m", "six");
+  EXPECT_EQ(testsupport::ReadFileBytes(other + "purgeway_all.nxlog"),
+            Line("m", "six", "2017.05.02 14:30:06.250"));
+  EXPECT_EQ(clock.SleepCount(), 0);
 }
 
 // Today any reader could hold a lock on the file and cost every line its

@@ -17,8 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fd_handle.h"
 #include "platform/file_append.h"
 #include "platform/system_info.h"
+#include "support/file_plants.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -29,83 +31,95 @@ mode_t ModeOf(const std::string& path) {
   return st.st_mode & 07777;
 }
 
-TEST(AppendToFileLocked, CreatesOwnerOnlyThenAppendsAndNarrowsAnOlderFile) {
+// A temporary folder and its descriptor, the way the log writer holds its
+// log folder.
+struct Folder {
   testsupport::TempDir dir;
-  const std::string file = dir.file("a.log");
-  ASSERT_TRUE(platform::AppendToFileLocked(file, "one\r\n"));
-  ASSERT_TRUE(platform::AppendToFileLocked(file, "two\r\n"));
+  platform::TFdHandle fd{open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+
+  platform::TAppendResult Append(const std::string& name, const std::string& bytes,
+                                 std::string* error = nullptr) {
+    return platform::AppendToFileLocked(fd.Fd(), name, bytes, error);
+  }
+};
+
+constexpr auto kWritten = platform::TAppendResult::Written;
+
+TEST(AppendToFileLocked, CreatesOwnerOnlyThenAppendsAndNarrowsAnOlderFile) {
+  Folder f;
+  const std::string file = f.dir.file("a.log");
+  ASSERT_EQ(f.Append("a.log", "one\r\n"), kWritten);
+  ASSERT_EQ(f.Append("a.log", "two\r\n"), kWritten);
   EXPECT_EQ(testsupport::ReadFileBytes(file), "one\r\ntwo\r\n");
   EXPECT_EQ(ModeOf(file), 0600u);
 
-  const std::string older = dir.file("older.log");  // as earlier versions made them
+  const std::string older = f.dir.file("older.log");  // as earlier versions made them
   testsupport::WriteFileBytes(older, "old\r\n");
   ASSERT_EQ(chmod(older.c_str(), 0644), 0);
-  ASSERT_TRUE(platform::AppendToFileLocked(older, "new\r\n"));
+  ASSERT_EQ(f.Append("older.log", "new\r\n"), kWritten);
   EXPECT_EQ(ModeOf(older), 0600u);
   EXPECT_EQ(testsupport::ReadFileBytes(older), "old\r\nnew\r\n");
 }
 
-// Whatever is planted under the name, the append is refused and nothing
-// outside the name is touched.
+// Whatever is planted under the name, the append is refused (not worth
+// another attempt) and nothing outside the name is touched.
 TEST(AppendToFileLocked, RefusesLinksAndWhatIsNotItsOwnRegularFile) {
-  testsupport::TempDir dir;
-  const std::string target = dir.file("target");
-  const std::string name = dir.file("today.log");
+  Folder f;
+  const std::string target = f.dir.file("target");
+  const std::string name = f.dir.file("today.log");
   struct Case {
     const char* what;
     std::function<bool()> plant;  // false: cannot be set up here, skip
+    std::string logName;
     const char* reason;
   } cases[] = {
-      {"link to a file", [&] { return symlink(target.c_str(), name.c_str()) == 0; }, "open"},
-      {"dangling link", [&] { return symlink(dir.file("nowhere").c_str(), name.c_str()) == 0; },
-       "open"},
-      {"hard link", [&] { return link(target.c_str(), name.c_str()) == 0; }, "2 links"},
-      {"fifo", [&] { return mkfifo(name.c_str(), 0600) == 0; }, ""},
-      {"directory", [&] { return mkdir(name.c_str(), 0700) == 0; }, "open"},
+      {"link to a file", [&] { return symlink(target.c_str(), name.c_str()) == 0; }, "today.log",
+       "a symbolic link"},
+      {"dangling link", [&] { return symlink(f.dir.file("nowhere").c_str(), name.c_str()) == 0; },
+       "today.log", "a symbolic link"},
+      {"hard link", [&] { return link(target.c_str(), name.c_str()) == 0; }, "today.log",
+       "2 links"},
+      {"fifo", [&] { return mkfifo(name.c_str(), 0600) == 0; }, "today.log", "not a regular file"},
+      {"directory", [&] { return mkdir(name.c_str(), 0700) == 0; }, "today.log",
+       "not a regular file"},
+      {"socket", [&] { return testsupport::BindSocket(name); }, "today.log", "not a regular file"},
       {"file of another user",
        [&] {
          testsupport::WriteFileBytes(name, "theirs\r\n");
          return geteuid() == 0 && chown(name.c_str(), 65534, 65534) == 0;
        },
-       "owned by uid 65534"},
+       "today.log", "owned by uid 65534"},
+      {"a path through a link, not a name",
+       [&] { return symlink(f.dir.path().c_str(), name.c_str()) == 0; }, "today.log/target",
+       "a path, not a name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(name);
-    std::filesystem::remove(dir.file("nowhere"));
+    std::filesystem::remove(f.dir.file("nowhere"));
     testsupport::WriteFileBytes(target, "secret\n");
     ASSERT_EQ(chmod(target.c_str(), 0600), 0);
     if (!c.plant()) continue;
     std::string error;
-    EXPECT_FALSE(platform::AppendToFileLocked(name, "planted\r\n", &error));
-    EXPECT_NE(error.find(name), std::string::npos) << error;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(f.Append(c.logName, "planted\r\n", &error), platform::TAppendResult::Refused);
+    EXPECT_EQ(error, c.reason);
     EXPECT_EQ(testsupport::ReadFileBytes(target), "secret\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
+    EXPECT_FALSE(std::filesystem::exists(f.dir.file("nowhere")));
     EXPECT_EQ(ModeOf(target), 0600u);
   }
 }
 
-TEST(AppendToFileLocked, AFolderOthersCanWriteStaysUsable) {
-  testsupport::TempDir dir;
-  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
-  ASSERT_TRUE(platform::AppendToFileLocked(dir.file("a.log"), "one\r\n"));
-  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-  ASSERT_TRUE(platform::AppendToFileLocked(dir.file("a.log"), "two\r\n"));
-  EXPECT_EQ(testsupport::ReadFileBytes(dir.file("a.log")), "one\r\ntwo\r\n");
-}
-
 TEST(AppendToFileLocked, AReaderCanNeitherOpenNorBlockIt) {
-  testsupport::TempDir dir;
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  const std::string file = dir.file("a.log");
-  ASSERT_TRUE(platform::AppendToFileLocked(file, "one\r\n"));
+  Folder f;
+  ASSERT_EQ(chmod(f.dir.path().c_str(), 0755), 0);
+  const std::string file = f.dir.file("a.log");
+  ASSERT_EQ(f.Append("a.log", "one\r\n"), kWritten);
 
   // A reader of the owner's own (a tail, a grep) holding any flock.
   int reader = open(file.c_str(), O_RDONLY);
   ASSERT_GE(reader, 0);
   ASSERT_EQ(flock(reader, LOCK_EX | LOCK_NB), 0);
-  EXPECT_TRUE(platform::AppendToFileLocked(file, "two\r\n"));
+  EXPECT_EQ(f.Append("a.log", "two\r\n"), kWritten);
   close(reader);
   EXPECT_EQ(testsupport::ReadFileBytes(file), "one\r\ntwo\r\n");
 
@@ -121,28 +135,58 @@ TEST(AppendToFileLocked, AReaderCanNeitherOpenNorBlockIt) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another user opened the log";
 }
 
-TEST(AppendToFileLocked, FailsWithReasonWhileAnotherWriterHoldsTheLock) {
-  testsupport::TempDir dir;
-  const std::string file = dir.file("a.log");
-  testsupport::WriteFileBytes(file, "kept\r\n");
-  int writer = open(file.c_str(), O_WRONLY | O_APPEND);
-  ASSERT_GE(writer, 0);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(writer, F_OFD_SETLK, &lock), 0);
+// An older file others could read: one of them holds a read lock on it, so
+// our lock fails; the mode is narrowed all the same, so nobody opens it again.
+TEST(AppendToFileLocked, AnOlderFileIsNarrowedEvenWhileAReaderHoldsALock) {
+  Folder f;
+  const std::string file = f.dir.file("older.log");
+  testsupport::WriteFileBytes(file, "old\r\n");
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  const int reader = testsupport::HoldLock(file, F_RDLCK);
+  ASSERT_GE(reader, 0);
 
   std::string error;
-  EXPECT_FALSE(platform::AppendToFileLocked(file, "x\r\n", &error));
-  EXPECT_NE(error.find("lock \"" + file + "\""), std::string::npos) << error;
-  close(writer);
-  EXPECT_EQ(testsupport::ReadFileBytes(file), "kept\r\n");
-  EXPECT_FALSE(platform::AppendToFileLocked(dir.file("missing/a.log"), "x\r\n", &error));
+  EXPECT_EQ(f.Append("older.log", "new\r\n", &error), platform::TAppendResult::Failed);
+  EXPECT_EQ(error.rfind("lock: ", 0), 0u) << error;
+  EXPECT_EQ(ModeOf(file), 0600u);
+  close(reader);
+  EXPECT_EQ(f.Append("older.log", "new\r\n"), kWritten);
+  EXPECT_EQ(testsupport::ReadFileBytes(file), "old\r\nnew\r\n");
 }
 
-// A writer killed in mid-write leaves a last line without its CR LF; the
-// next append cuts it off instead of gluing its own line to it.
-TEST(AppendToFileLocked, CutsOffALastLineLeftWithoutItsLineEnd) {
+TEST(AppendToFileLocked, FailsWithReasonWhileAnotherWriterHoldsTheLock) {
+  Folder f;
+  const std::string file = f.dir.file("a.log");
+  testsupport::WriteFileBytes(file, "kept\r\n");
+  const int writer = testsupport::HoldLock(file, F_WRLCK);
+  ASSERT_GE(writer, 0);
+
+  std::string error;
+  EXPECT_EQ(f.Append("a.log", "x\r\n", &error), platform::TAppendResult::Failed);
+  EXPECT_EQ(error.rfind("lock: ", 0), 0u) << error;
+  close(writer);
+  EXPECT_EQ(testsupport::ReadFileBytes(file), "kept\r\n");
+}
+
+// A folder removed after it was opened: nothing can be made in it, and the
+// caller learns that the folder is gone rather than that a write failed.
+TEST(AppendToFileLocked, ARemovedFolderIsReportedAsGone) {
+  testsupport::TempDir dir;
+  const std::string sub = dir.file("logs");
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  platform::TFdHandle fd(open(sub.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(fd.Valid());
+  ASSERT_EQ(rmdir(sub.c_str()), 0);
+  std::string error;
+  EXPECT_EQ(platform::AppendToFileLocked(fd.Fd(), "a.log", "x\r\n", &error),
+            platform::TAppendResult::FolderGone);
+  EXPECT_FALSE(std::filesystem::exists(sub));
+}
+
+// A writer killed in mid-write leaves bytes after the last line end; the
+// next append cuts them off instead of gluing its own line to them. Lines
+// that end in a bare LF (a note added with echo) are whole lines and stay.
+TEST(AppendToFileLocked, CutsOffOnlyTheBytesAfterTheLastLineEnd) {
   const std::string block(4095, 'y');
   struct Case {
     std::string before, after;
@@ -152,18 +196,20 @@ TEST(AppendToFileLocked, CutsOffALastLineLeftWithoutItsLineEnd) {
       {"one\r\ntwo-fragm", "one\r\n"},
       {"fragment", ""},
       {"one\r\ntwo\r", "one\r\n"},
-      {"one\r\ntwo\n", "one\r\n"},
+      {"one\r\ntwo\n", "one\r\ntwo\n"},
+      {"one\ntwo\n", "one\ntwo\n"},
+      {"one\ntw", "one\n"},
       {"one\r\n" + block + block, "one\r\n"},
-      {std::string(100, 'x') + "\r\n" + block, std::string(100, 'x') + "\r\n"},  // CR LF
-      {std::string(99, 'x') + "\r\n" + block + "z",
-       std::string(99, 'x') + "\r\n"},  // at a block edge
+      {std::string(100, 'x') + "\n" + block, std::string(100, 'x') + "\n"},
+      {std::string(99, 'x') + "\n" + block + "z", std::string(99, 'x') + "\n"},  // a block edge
+      {block + "\n" + block, block + "\n"},
   };
-  testsupport::TempDir dir;
-  const std::string file = dir.file("a.log");
+  Folder f;
+  const std::string file = f.dir.file("a.log");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before.substr(0, 20) + " (" + std::to_string(c.before.size()) + " bytes)");
     testsupport::WriteFileBytes(file, c.before);
-    ASSERT_TRUE(platform::AppendToFileLocked(file, "line\r\n"));
+    ASSERT_EQ(f.Append("a.log", "line\r\n"), kWritten);
     EXPECT_EQ(testsupport::ReadFileBytes(file), c.after + "line\r\n");
   }
 }
@@ -195,8 +241,8 @@ TEST(AppendToFileLocked, AFailedOrShortWriteLeavesNoBytesBehind) {
       {"short, short, then input/output error", {3, 5, -EIO}, false},
       {"short, then the rest", {7}, true},
   };
-  testsupport::TempDir dir;
-  const std::string file = dir.file("a.log");
+  Folder f;
+  const std::string file = f.dir.file("a.log");
   const std::string line = "a line of some length\r\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,21 +251,21 @@ TEST(AppendToFileLocked, AFailedOrShortWriteLeavesNoBytesBehind) {
     WriteScript::steps = c.steps;
     platform::SetWriteCall(&WriteScript::Call);
     std::string error;
-    const bool ok = platform::AppendToFileLocked(file, line, &error);
+    const platform::TAppendResult result = f.Append("a.log", line, &error);
     EXPECT_EQ(platform::SetWriteCall(nullptr), &WriteScript::Call);
-    EXPECT_EQ(ok, c.written) << error;
+    EXPECT_EQ(result, c.written ? kWritten : platform::TAppendResult::Failed) << error;
     EXPECT_EQ(testsupport::ReadFileBytes(file), c.written ? "before\r\n" + line : "before\r\n");
     if (!c.written) {
-      EXPECT_NE(error.find("write \"" + file + "\""), std::string::npos) << error;
-      ASSERT_TRUE(platform::AppendToFileLocked(file, "after\r\n"));  // the disk has room again
+      EXPECT_EQ(error.rfind("write: ", 0), 0u) << error;
+      ASSERT_EQ(f.Append("a.log", "after\r\n"), kWritten);  // the disk has room again
       EXPECT_EQ(testsupport::ReadFileBytes(file), "before\r\nafter\r\n");
     }
   }
 }
 
 TEST(AppendToFileLocked, LinesOfSeveralProcessesNeverMix) {
-  testsupport::TempDir dir;
-  const std::string file = dir.file("shared.log");
+  Folder f;
+  const std::string file = f.dir.file("shared.log");
   constexpr int kProcesses = 3, kLines = 300;
   const std::string body(2000, 'x');  // longer than a pipe-sized write
   std::vector<pid_t> children;
@@ -229,7 +275,7 @@ TEST(AppendToFileLocked, LinesOfSeveralProcessesNeverMix) {
     if (pid == 0) {
       int written = 0;
       while (written < kLines)
-        if (platform::AppendToFileLocked(file, std::to_string(p) + body + "\r\n")) ++written;
+        if (f.Append("shared.log", std::to_string(p) + body + "\r\n") == kWritten) ++written;
       _exit(0);
     }
     children.push_back(pid);
@@ -265,15 +311,15 @@ std::string KillTestLine(int aGen, int aSeq) {
 // every line in the file is whole, and every line whose append returned is
 // there. (bench/bench_log_kill_stress does the same for a minute.)
 TEST(AppendToFileLocked, WritersKilledInMidLineLeaveOnlyWholeLines) {
-  testsupport::TempDir dir;
-  const std::string file = dir.file("shared.log");
-  const int report = open(dir.file("report").c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+  Folder f;
+  const std::string file = f.dir.file("shared.log");
+  const int report = open(f.dir.file("report").c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
   ASSERT_GE(report, 0);
   auto start = [&](int gen) {
     pid_t pid = fork();
     if (pid == 0) {
       for (int seq = 0;; ++seq) {
-        if (!platform::AppendToFileLocked(file, KillTestLine(gen, seq) + "\r\n")) continue;
+        if (f.Append("shared.log", KillTestLine(gen, seq) + "\r\n") != kWritten) continue;
         char entry[32];
         const int n = snprintf(entry, sizeof entry, "%d:%d\n", gen, seq);
         if (write(report, entry, static_cast<size_t>(n)) != n) _exit(1);
@@ -313,7 +359,7 @@ TEST(AppendToFileLocked, WritersKilledInMidLineLeaveOnlyWholeLines) {
     EXPECT_TRUE(present.insert(id).second) << "twice: " << id;
     pos = end + 2;
   }
-  std::istringstream returned(testsupport::ReadFileBytes(dir.file("report")));
+  std::istringstream returned(testsupport::ReadFileBytes(f.dir.file("report")));
   size_t reported = 0;
   for (std::string id; std::getline(returned, id); ++reported)
     EXPECT_TRUE(present.count(id)) << "lost: " << id;
@@ -321,21 +367,27 @@ TEST(AppendToFileLocked, WritersKilledInMidLineLeaveOnlyWholeLines) {
 }
 
 TEST(MoveFileNoReplace, MovesButNeverReplaces) {
-  testsupport::TempDir dir;
-  testsupport::WriteFileBytes(dir.file("current"), "current");
-  testsupport::WriteFileBytes(dir.file("taken"), "taken");
+  Folder f;
+  testsupport::WriteFileBytes(f.dir.file("current"), "current");
+  testsupport::WriteFileBytes(f.dir.file("taken"), "taken");
 
   std::string error;
-  EXPECT_FALSE(platform::MoveFileNoReplace(dir.file("current"), dir.file("taken"), &error));
+  EXPECT_FALSE(platform::MoveFileNoReplace(f.fd.Fd(), "current", "taken", &error));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(testsupport::ReadFileBytes(dir.file("current")), "current");
-  EXPECT_EQ(testsupport::ReadFileBytes(dir.file("taken")), "taken");
+  EXPECT_EQ(testsupport::ReadFileBytes(f.dir.file("current")), "current");
+  EXPECT_EQ(testsupport::ReadFileBytes(f.dir.file("taken")), "taken");
 
-  EXPECT_TRUE(platform::MoveFileNoReplace(dir.file("current"), dir.file("free")));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("current")));
-  EXPECT_EQ(testsupport::ReadFileBytes(dir.file("free")), "current");
+  EXPECT_TRUE(platform::MoveFileNoReplace(f.fd.Fd(), "current", "free"));
+  EXPECT_FALSE(std::filesystem::exists(f.dir.file("current")));
+  EXPECT_EQ(testsupport::ReadFileBytes(f.dir.file("free")), "current");
+  EXPECT_TRUE(platform::NameExistsAt(f.fd.Fd(), "free"));
+  EXPECT_FALSE(platform::NameExistsAt(f.fd.Fd(), "current"));
 
-  EXPECT_FALSE(platform::MoveFileNoReplace(dir.file("missing"), dir.file("other")));
+  EXPECT_FALSE(platform::MoveFileNoReplace(f.fd.Fd(), "missing", "other"));
+  // Names only: a path could lead through a link out of the folder.
+  ASSERT_EQ(mkdir(f.dir.file("sub").c_str(), 0700), 0);
+  EXPECT_FALSE(platform::MoveFileNoReplace(f.fd.Fd(), "free", "sub/free"));
+  EXPECT_TRUE(std::filesystem::exists(f.dir.file("free")));
 }
 
 TEST(SystemInfo, MachineUserProcessAndThread) {

@@ -132,7 +132,7 @@ TEST(ServiceProcess, SettingsFolderThatCannotBeCreatedIsReported) {
   kill(service.pid, SIGTERM);
   service.Wait();
   EXPECT_NE(service.Err().find("Purgewaysvr: Cannot create the settings folder \"" + blocker +
-                               "/Purgeway/\": Not a directory"),
+                               "/Purgeway/\": " + blocker + " is not a folder"),
             std::string::npos)
       << service.Err();
 }

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <vector>
 
 #include "platform/date_time_format.h"
+#include "platform/event_log.h"
 #include "platform/exceptions.h"
 #include "tests/service/service_fixture.h"
 
@@ -271,6 +273,30 @@ TEST_F(SettingsTest, SettingsFileMustBeARegularFileOfItsOwn) {
     fs::remove_all(settingsFolder);
   }
   alarm(0);
+}
+
+// A log folder under a folder of another user, who swapped a folder on the
+// way for a link to a folder only root may write: the service neither
+// creates folders nor writes log files there, and says so once.
+TEST_F(SettingsTest, LogFolderThroughAnotherUsersFolderIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "changing owners needs root";
+  const std::string user = temp.file("user");
+  const std::string rootOnly = temp.file("root-only");
+  ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(user.c_str(), 0755), 0);
+  fs::create_directory_symlink(rootOnly, user + "/logs");
+  ASSERT_EQ(lchown((user + "/logs").c_str(), 1000, 1000), 0);
+  ASSERT_EQ(chown(user.c_str(), 1000, 1000), 0);
+  std::vector<std::string> events;
+  platform::SetEventLogSink(
+      [&events](platform::TEventType, const std::string& aMessage) { events.push_back(aMessage); });
+  WriteSettings("[Logging]\nloggingon=1\ndir=" + user + "/logs/service\n");
+  Start();
+  service->writelog("m", "info", "a second line");
+  platform::SetEventLogSink(nullptr);
+  EXPECT_TRUE(fs::is_empty(rootOnly));
+  EXPECT_EQ(events, std::vector<std::string>{"Log folder refused: " + user + "/logs/service (" +
+                                             user + " is owned by uid 1000)"});
 }
 
 TEST_F(SettingsTest, NewSettingsFolderIsCreatedNotWritableByOthers) {

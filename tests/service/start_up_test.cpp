@@ -1,6 +1,6 @@
 // The platform steps of the service's start-up: its settings folder gets
 // mode 0755 whatever the umask, and a failure to create it comes back with
-// the system's reason instead of being dropped.
+// the reason instead of being dropped.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,15 +18,15 @@ TEST(StartUp, SettingsFolderGetsItsModeWhateverTheUmask) {
   testsupport::TempDir temp;
   const std::string folder = temp.file("a/b/Purgeway/");
   mode_t old = umask(0002);  // would leave it group-writable, and so refused
-  std::string error = platform::CreateFolderWithMode(folder, 0755);
+  const platform::TTrustedFolder made = platform::CreateTrustedFolder(folder, 0755);
   umask(old);
-  EXPECT_EQ(error, "");
+  EXPECT_TRUE(made.folder.Valid()) << made.reason;
   struct stat st {};
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
   // An existing folder keeps the mode an administrator gave it.
   chmod(folder.c_str(), 0700);
-  EXPECT_EQ(platform::CreateFolderWithMode(folder, 0755), "");
+  EXPECT_TRUE(platform::CreateTrustedFolder(folder, 0755).folder.Valid());
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
@@ -36,15 +36,18 @@ TEST(StartUp, SettingsFolderFailureComesBackWithTheReason) {
   testsupport::WriteFileBytes(temp.file("file"), "in the way");
   struct {
     std::string folder;
-    const char* reason;
+    std::string reason;
   } cases[] = {
-      {temp.file("file/Purgeway/"), "Not a directory"},
-      {temp.file("file"), "Not a directory"},
-      {"", "Unable to create directory"},
+      {temp.file("file/Purgeway/"), temp.file("file") + " is not a folder"},
+      {temp.file("file"), temp.file("file") + " is not a folder"},
+      {"", "not an absolute path"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
-    EXPECT_EQ(platform::CreateFolderWithMode(c.folder, 0755), c.reason);
+    const platform::TTrustedFolder made = platform::CreateTrustedFolder(c.folder, 0755);
+    EXPECT_FALSE(made.folder.Valid());
+    EXPECT_FALSE(made.refused);
+    EXPECT_EQ(made.reason, c.reason);
   }
 }
 
