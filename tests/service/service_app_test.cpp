@@ -251,6 +251,9 @@ TEST_F(ServiceAppTest, CommandLineAcceptsOnlyItsSwitches) {
       {{"/etc"}, 2, "", "unknown argument '/etc'"},
       {{"-install", "foo"}, 2, "", "unknown argument 'foo'"},
       {{"-install", "-uninstall"}, 2, "", "exclude each other"},
+      {{"-silent"}, 2, "", "Purgewaysvr: SILENT goes only with INSTALL or UNINSTALL\nUsage: "},
+      {{"/SILENT"}, 2, "", "SILENT goes only with INSTALL or UNINSTALL"},
+      {{"--version", "-silent"}, 2, "", "SILENT goes only with INSTALL or UNINSTALL"},
       {{""}, 2, "", "unknown argument ''"},
   };
   for (const auto& c : cases) {

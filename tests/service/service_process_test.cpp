@@ -82,18 +82,27 @@ TEST(ServiceProcess, EachStopSignalStopsTheServiceAfterItsRun) {
   }
 }
 
-// An argument the program does not know is a usage error: exit status 2, the
-// usage on stderr, and no settings folder or log file created.
-TEST(ServiceProcess, UnknownArgumentTouchesNothing) {
-  for (const char* arg : {"foo", "-version", "--instal", "/tmp"}) {
-    SCOPED_TRACE(arg);
+// An argument the program does not know, or -silent without what it
+// silences, is a usage error: exit status 2, the usage on stderr, and no
+// settings folder or log file created.
+TEST(ServiceProcess, UsageErrorTouchesNothing) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"foo"}, "unknown argument 'foo'"},
+      {{"-version"}, "unknown argument '-version'"},
+      {{"--instal"}, "unknown argument '--instal'"},
+      {{"/tmp"}, "unknown argument '/tmp'"},
+      {{"-silent"}, "SILENT goes only with INSTALL or UNINSTALL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
     testsupport::TempDir temp, out;
-    TServiceProcess service(temp.path(), out.path(), {arg});
+    TServiceProcess service(temp.path(), out.path(), c.args);
     ASSERT_TRUE(service.spawned);
     EXPECT_EQ(service.Wait(), 2);
-    EXPECT_NE(
-        service.Err().find("Purgewaysvr: unknown argument '" + std::string(arg) + "'\nUsage: "),
-        std::string::npos)
+    EXPECT_NE(service.Err().find("Purgewaysvr: " + c.error + "\nUsage: "), std::string::npos)
         << service.Err();
     EXPECT_EQ(service.Out(), "");
     EXPECT_TRUE(fs::is_empty(temp.path()));
@@ -147,6 +156,33 @@ TEST(ServiceProcess, TickErrorsAreReportedOnStderr) {
   kill(service.pid, SIGTERM);
   EXPECT_EQ(service.Wait(), 0);
   EXPECT_TRUE(seen) << service.Err();
+}
+
+// A stderr whose reader has gone (a pipe closed at its far end) must not end
+// the service: the first tick's errors fail to reach it, and the service
+// goes on logging until it is stopped.
+TEST(ServiceProcess, ClosedStderrDoesNotEndTheService) {
+  testsupport::TempDir temp;
+  std::string logs = MakeSettingsFolder(temp, "[schedule]\r\nDaily=1\r\nTime=10:30\r\n") + "/logs";
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+  close(pipeFds[0]);  // no reader, ever
+  int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(inotifyFd, 0);
+  inotify_add_watch(inotifyFd, logs.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
+  TServiceProcess service(temp.path(), temp.path(), {}, {}, pipeFds[1]);
+  close(pipeFds[1]);
+  ASSERT_TRUE(service.spawned);
+  // Written after the tick's first error line went to stderr.
+  bool logged = WaitForLog(inotifyFd, logs, "|error|File extensions not set|");
+  kill(service.pid, SIGTERM);
+  int status = service.Wait();
+  close(inotifyFd);
+  EXPECT_TRUE(logged) << AllLogs(logs);
+  EXPECT_EQ(status, 0);
+  std::string text = AllLogs(logs);
+  EXPECT_NE(text.find("|error|Directories not set|"), std::string::npos) << text;
+  EXPECT_NE(text.find("|Purgeway Service Stopped|"), std::string::npos) << text;
 }
 
 }  // namespace
