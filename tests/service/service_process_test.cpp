@@ -146,16 +146,36 @@ TEST(ServiceProcess, SettingsFolderThatCannotBeCreatedIsReported) {
       << service.Err();
 }
 
-// The errors of a tick reach stderr too, not only the log file.
+// The errors of a tick reach stderr too, not only the log file; where
+// stderr is the journal (systemd's JOURNAL_STREAM names it) with the error
+// priority in front, so the journal files them at that level.
 TEST(ServiceProcess, TickErrorsAreReportedOnStderr) {
-  testsupport::TempDir temp;
-  MakeSettingsFolder(temp, "[schedule]\r\nDaily=1\r\nTime=10:30\r\n\r\n");
-  TServiceProcess service(temp.path(), temp.path());
-  ASSERT_TRUE(service.spawned);
-  bool seen = service.WaitForErr("Purgewaysvr: Directories not set\n");
-  kill(service.pid, SIGTERM);
-  EXPECT_EQ(service.Wait(), 0);
-  EXPECT_TRUE(seen) << service.Err();
+  for (bool journal : {false, true}) {
+    SCOPED_TRACE(journal ? "stderr is the journal" : "stderr is a plain file");
+    testsupport::TempDir temp, out;
+    MakeSettingsFolder(temp, "[schedule]\r\nDaily=1\r\nTime=10:30\r\n\r\n");
+    // The child opens this same file (same inode) as its stderr.
+    const std::string errFile = out.file("stderr");
+    testsupport::WriteFileBytes(errFile, "");
+    struct stat st {};
+    ASSERT_EQ(stat(errFile.c_str(), &st), 0);
+    std::vector<std::string> env;
+    if (journal)
+      env.push_back("JOURNAL_STREAM=" + std::to_string(st.st_dev) + ":" +
+                    std::to_string(st.st_ino));
+    TServiceProcess service(temp.path(), out.path(), {}, env);
+    ASSERT_TRUE(service.spawned);
+    bool seen = service.WaitForErr("File extensions not set\n");
+    kill(service.pid, SIGTERM);
+    EXPECT_EQ(service.Wait(), 0);
+    EXPECT_TRUE(seen) << service.Err();
+    const std::string prefix = journal ? "<3>" : "";
+    EXPECT_EQ(service.Err().rfind(prefix + "Purgewaysvr: Directories not set\n" + prefix +
+                                      "Purgewaysvr: File extensions not set\n",
+                                  0),
+              0u)
+        << service.Err();
+  }
 }
 
 // A stderr whose reader has gone (a pipe closed at its far end) must not end
