@@ -48,12 +48,13 @@ const char* kDashedTime =
     "[schedule]\nDaily=1\nDate=01.01.2024\nTime=10-30\n\n"
     "[Directories]\n{data}=0\n\n[Fileextensions]\n1=log\n";
 
-#define MISSING_ALL "Date or Time not set; Directories not set; File extensions not set"
-#define BRITISH_14 \
-  "Start date cannot be read: \"14/12/2026\" (this service reads dates as dd.MM.yyyy)"
-#define BRITISH_15 \
-  "Start date cannot be read: \"15/12/2026\" (this service reads dates as dd.MM.yyyy)"
-#define DASHED_TIME "Start time cannot be read: \"10-30\" (this service reads times as hh:nn)"
+const char* kMissingAll = "Date or Time not set; Directories not set; File extensions not set";
+const char* kBritish14 =
+    "Start date cannot be read: \"14/12/2026\" (this service reads dates as dd.MM.yyyy)";
+const char* kBritish15 =
+    "Start date cannot be read: \"15/12/2026\" (this service reads dates as dd.MM.yyyy)";
+const char* kDashedTimeLine =
+    "Start time cannot be read: \"10-30\" (this service reads times as hh:nn)";
 
 class TickReportsTest : public ServiceFixture {
  protected:
@@ -81,11 +82,11 @@ class TickReportsTest : public ServiceFixture {
 TEST_F(TickReportsTest, RepeatedErrorsReachStderrOnceAndUnreadableStartValuesOncePerValue) {
   const TReportCase cases[] = {
       {"missing settings: stderr once, the log every tick; again after a tick without them",
-       {{nullptr, MISSING_ALL, MISSING_ALL},
-        {nullptr, "", MISSING_ALL},
-        {nullptr, "", MISSING_ALL},
+       {{nullptr, kMissingAll, kMissingAll},
+        {nullptr, "", kMissingAll},
+        {nullptr, "", kMissingAll},
         {kComplete, "", ""},
-        {nullptr, MISSING_ALL, MISSING_ALL}}},
+        {nullptr, kMissingAll, kMissingAll}}},
       {"a changed error goes out at once, the unchanged ones do not",
        {{kNoDirectories, "Directories not set; File extensions not set",
          "Directories not set; File extensions not set"},
@@ -93,22 +94,22 @@ TEST_F(TickReportsTest, RepeatedErrorsReachStderrOnceAndUnreadableStartValuesOnc
         {kOnlyTimeMissing, "Run Time not set", "Run Time not set"},
         {kOnlyTimeMissing, "", "Run Time not set"}}},
       {"an unreadable date: once per value, again after it was readable",
-       {{kBritishDate, BRITISH_14, BRITISH_14},
+       {{kBritishDate, kBritish14, kBritish14},
         {kBritishDate, "", ""},
-        {kOtherBritishDate, BRITISH_15, BRITISH_15},
+        {kOtherBritishDate, kBritish15, kBritish15},
         {kOtherBritishDate, "", ""},
         {kReadableDate, "", ""},
-        {kOtherBritishDate, BRITISH_15, BRITISH_15}}},
+        {kOtherBritishDate, kBritish15, kBritish15}}},
       {"an unreadable date is not said again after a tick that never read it",
-       {{kOtherBritishDate, BRITISH_15, BRITISH_15},
+       {{kOtherBritishDate, kBritish15, kBritish15},
         {kBritishDateNoDirectories, "Directories not set", "Directories not set"},
         {kOtherBritishDate, "", ""}}},
       {"an unreadable time: once; a missing one keeps its old error",
-       {{kDashedTime, DASHED_TIME, DASHED_TIME},
+       {{kDashedTime, kDashedTimeLine, kDashedTimeLine},
         {kDashedTime, "", ""},
         {kOnlyTimeMissing, "Run Time not set", "Run Time not set"},
         {kOnlyTimeMissing, "", "Run Time not set"},
-        {kDashedTime, DASHED_TIME, DASHED_TIME}}},
+        {kDashedTime, kDashedTimeLine, kDashedTimeLine}}},
   };
   for (const TReportCase& c : cases) {
     SCOPED_TRACE(c.name);
