@@ -36,6 +36,10 @@ TServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& args
   if (install && uninstall) {
     result.action = TServiceCommandLine::Error;
     result.error = "INSTALL and UNINSTALL exclude each other";
+  } else if (result.silent && !install && !uninstall) {
+    // Alone it would start the service, which is never what was meant.
+    result.action = TServiceCommandLine::Error;
+    result.error = "SILENT goes only with INSTALL or UNINSTALL";
   } else if (help) {
     result.action = TServiceCommandLine::Help;
   } else if (version) {

@@ -1,7 +1,8 @@
 #pragma once
 // The command line of a service program: INSTALL, UNINSTALL and SILENT
 // (after "-" or "/", any letter case), plus "--help"/"-h" and "--version".
-// Anything else is an error, so a typo never starts the service.
+// Anything else is an error, so a typo never starts the service; so is SILENT
+// without INSTALL or UNINSTALL.
 #include <string>
 #include <vector>
 

@@ -5,6 +5,8 @@
 // PURGEWAY_TICK_MS, when set to a positive number, replaces the 30-second run
 // interval. It is a test aid, so an end-to-end test sees its first tick at
 // once; production leaves it unset.
+#include <signal.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +16,9 @@
 #include "service/purgeway_service.h"
 
 int main(int argc, char** argv) {
+  // A reader of stderr that went away (a closed pipe, a stopped journal)
+  // must not end the service: the write fails and the service goes on.
+  signal(SIGPIPE, SIG_IGN);
   platform::EnsureProcessLocale();
   // A subtree walk holds one handle per level; a refusal only limits depth.
   platform::RaiseOpenFileLimit();

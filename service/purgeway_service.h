@@ -25,6 +25,7 @@
 #include "platform/string_list.h"
 #include "platform/timer.h"
 #include "service/candidate_list.h"
+#include "service/tick_reports.h"
 
 class Tpurgewayservice : public platform::TService {
  public:
@@ -47,7 +48,9 @@ class Tpurgewayservice : public platform::TService {
   void loadallini();
   // Routes "info" (with `proname` as module), "error" and "warn" to Logger
   // while "loggingon" is "1"; any other type, in any other letter case, is
-  // dropped. "error" and "warn" also go to stderr, whatever "loggingon" says.
+  // dropped. "error" and "warn" also go to stderr, whatever "loggingon" says,
+  // but during a tick only when the previous tick did not write the same
+  // line (tickReports).
   void writelog(const std::string& proname, const std::string& logtype, const std::string& msg);
 
   // The steps of a tick, public so a test can drive them one at a time.
@@ -74,6 +77,8 @@ class Tpurgewayservice : public platform::TService {
   platform::TDateTime lastrundate = 0;                   // last scheduled run, to the minute
   bool initialrun = false;
   bool fulllogging = false;
+  // Which of a tick's error lines are said again, and where.
+  TTickReports tickReports;
   // The code set of file and directory names on disk: the process locale's
   // unless a test sets another. Configured paths are converted to it, logged
   // paths back from it.

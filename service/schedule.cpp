@@ -23,6 +23,7 @@ class TReArm {
 void Tpurgewayservice::timerfire(platform::TTimer& /*Sender*/) {
   purgewayrun.SetEnabled(false);
   TReArm rearm(purgewayrun);
+  TTickReports::TTick tick(tickReports);
   // "Now" is the machine's wall-clock time: follow a change of its time zone.
   platform::RefreshTimeZone();
   loadallini();
@@ -35,6 +36,13 @@ bool Tpurgewayservice::runtoday() {
   const TScheduleDecision decision =
       DecideRuns(values, platform::Now(), lastrundate, initialrun, platform::FormatSettings());
   for (const std::string& error : decision.errors) writelog("Runtoday", "error", error);
+  if (decision.startRead) {
+    // Said once per value, not on every tick.
+    if (tickReports.SayUnreadable(TTickReports::kTime, decision.unreadableTime))
+      writelog("Runtoday", "error", decision.unreadableTime);
+    if (tickReports.SayUnreadable(TTickReports::kDate, decision.unreadableDate))
+      writelog("Runtoday", "error", decision.unreadableDate);
+  }
   for (TRunKind kind : decision.runs) {
     // A scheduled run is stamped when it starts, so a failed run is not
     // tried again in its period; the initial run stays pending until done.

@@ -1,6 +1,7 @@
 #include "service/schedule_decision.h"
 
 #include "platform/date_time_parse.h"
+#include "platform/escape_text.h"
 #include "platform/settings_schema.h"
 
 namespace schema = platform::settings_schema;
@@ -14,6 +15,13 @@ std::vector<std::string> MissingSettings(const TScheduleValues& values) {
   if (!values.hasDirectories) errors.push_back("Directories not set");
   if (!values.hasExtensions) errors.push_back("File extensions not set");
   return errors;
+}
+
+// `what` is "date" or "time"; the value comes from outside, so it is escaped.
+std::string UnreadableLine(const std::string& what, const std::string& value,
+                           const std::string& form) {
+  return "Start " + what + " cannot be read: \"" + platform::EscapeControlChars(value) +
+         "\" (this service reads " + what + "s as " + form + ")";
 }
 
 struct TClockNumbers {
@@ -67,15 +75,22 @@ TScheduleDecision DecideRuns(const TScheduleValues& values, platform::TDateTime 
   if (!decision.errors.empty()) return decision;
 
   // An unparsable time stays 00:00.
+  decision.startRead = true;
   TClockNumbers scheduled;
   platform::TDateTime time;
   if (platform::TryStrToTime(values.time, time, settings))
     scheduled = NumbersOf(time);
-  else
+  else if (values.time.empty())
     decision.errors.push_back("Run Time not set");
+  else
+    decision.unreadableTime =
+        UnreadableLine("time", values.time, "hh" + settings.TimeSeparator + "nn");
   platform::TDateTime rundate;
-  if (!platform::TryStrToDate(values.date, rundate, settings))
+  if (!platform::TryStrToDate(values.date, rundate, settings)) {
     rundate = now + schema::kUnreadableStartDateOffsetDays;
+    if (!values.date.empty())
+      decision.unreadableDate = UnreadableLine("date", values.date, settings.ShortDateFormat);
+  }
 
   if (now >= rundate && !initialrun)
     decision.runs = ScheduledRuns(values, NumbersOf(now), NumbersOf(lastrun), scheduled);

@@ -6,9 +6,12 @@
 // The rules keep their long-standing quirks: only the hour, minute, day of
 // the month and month numbers are compared, never whole dates; the daily,
 // hourly and monthly rules are tested independently, so one tick may run up
-// to three times; an unparsable time counts as 00:00 (with an error line);
-// an unparsable start date lies kUnreadableStartDateOffsetDays ahead of
-// `now`, so only the initial run can happen.
+// to three times; an unparsable time counts as 00:00; an unparsable start
+// date lies kUnreadableStartDateOffsetDays ahead of `now`, so only the
+// initial run can happen. A "Time" or "Date" that is there but cannot be
+// read gets a line that shows the value and the form this service reads
+// (the editor may have written it in another locale's order); the service
+// says it once per value (service/tick_reports.h).
 //
 // Pure and re-entrant: callable from any thread.
 #include <string>
@@ -39,12 +42,19 @@ enum class TRunKind { Initial, Daily, Hourly, Monthly };
 
 struct TScheduleDecision {
   std::vector<std::string> errors;  // error lines to log first, in order
-  std::vector<TRunKind> runs;       // runs to perform next, in order
+  // "Time" and "Date" were looked at: the settings are complete.
+  bool startRead = false;
+  // The error lines for a "Time" and a "Date" that are there but cannot be
+  // read, else empty (read, missing, or not looked at).
+  std::string unreadableTime;
+  std::string unreadableDate;
+  std::vector<TRunKind> runs;  // runs to perform next, in order
 };
 
 // The decision for a tick at `now`, the last scheduled run having started at
 // `lastrun` and the initial run still pending when `initialrun`. "Time" and
-// "Date" are parsed under `settings`. Runs are either the initial run alone
+// "Date" are parsed under `settings`, whose short date format and time
+// separator the unreadable-value lines name. Runs are either the initial run alone
 // or the scheduled runs (daily, hourly, monthly order); missing settings give
 // their errors and no run at all.
 TScheduleDecision DecideRuns(const TScheduleValues& values, platform::TDateTime now,

@@ -32,8 +32,9 @@ void Tpurgewayservice::loadallini() {
 void Tpurgewayservice::writelog(const std::string& proname, const std::string& logtype,
                                 const std::string& msg) {
   // Errors and warnings also reach whoever watches the service (the terminal
-  // or the journal), even with logging off.
-  if (logtype == "error" || logtype == "warn")
+  // or the journal), even with logging off; one that every tick repeats,
+  // only when it first comes.
+  if ((logtype == "error" || logtype == "warn") && tickReports.ToStderr(msg))
     platform::ReportOnStderr(
         logtype == "error" ? platform::TEventType::Error : platform::TEventType::Warning, msg);
   if (loggingon != schema::kOn) return;

@@ -92,6 +92,39 @@ TEST(EndToEnd, FirstTickRunsTheInitialCleanupAndSigtermStopsTheService) {
       << last;
 }
 
+// Log retention as the README describes it: the log folder listed as a
+// directory with the extension "nxlog" has the service delete its own old
+// daily files on a run, while today's file, still being written, stays.
+TEST(EndToEnd, ListingTheLogFolderCleansOldLogFiles) {
+  testsupport::TempDir temp;
+  std::string folder = temp.file("Purgeway"), logs = folder + "/logs";
+  fs::create_directories(logs);
+  chmod(folder.c_str(), 0755);
+  const std::string old = logs + "/purgeway_2020.01.01.nxlog";
+  testsupport::WriteFileBytes(old,
+                              "Purgeway Service|2020.01.01 09:00:00.000|info|old|1|root|||1\r\n");
+  fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+  testsupport::WriteFileBytes(
+      folder + "/settings.ini",
+      "[schedule]\r\nDaily=1\r\nDate=\r\nTime=10:30\r\ninitial=1\r\ndaysold=7\r\n\r\n"
+      "[Directories]\r\n" +
+          logs + "=0\r\n\r\n[Fileextensions]\r\n1=nxlog\r\n\r\n[Logging]\r\nfulllogging=1\r\n");
+
+  int status = 0;
+  bool ran = RunService(temp.path(), logs, {}, status);
+  ASSERT_TRUE(ran) << AllLogs(logs);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(fs::exists(old));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(logs)) left.push_back(e.path().filename());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind("purgeway_", 0), 0u) << left[0];
+  std::string text = AllLogs(logs);
+  EXPECT_NE(text.find("|info.deletefiles|Deleted:" + old + "|"), std::string::npos) << text;
+  EXPECT_NE(text.find("|info.Deletefiles|1 Files deleted|"), std::string::npos) << text;
+  EXPECT_NE(text.find("|Purgeway Service Stopped|"), std::string::npos) << text;
+}
+
 TEST(EndToEnd, UnderALatin1LocalePathsAreFoundAndLoggedAsUtf8) {
   // A Latin-1 locale compiled into a folder of the test's own; skipped where
   // the locale sources or localedef are missing.

@@ -24,8 +24,13 @@ struct TDecisionCase {
   TMoment now;
   TMoment lastrun;
   bool initialrun;
-  const char* expected;  // "error: <line>" and the runs, "; "-joined ("" for nothing)
+  std::string expected;  // "error: <line>" and the runs, "; "-joined ("" for nothing)
 };
+
+const std::string kTime2599 =
+    "Start time cannot be read: \"25:99\" (this service reads times as hh:nn)";
+const std::string kSomeday =
+    "Start date cannot be read: \"someday\" (this service reads dates as dd.MM.yyyy)";
 
 // Directories and extensions present: the decision turns on the schedule.
 TScheduleValues Complete(const TDecisionCase& c) {
@@ -66,6 +71,8 @@ std::string Describe(const TScheduleDecision& d) {
   std::string out;
   auto add = [&out](const std::string& item) { out += (out.empty() ? "" : "; ") + item; };
   for (const std::string& e : d.errors) add("error: " + e);
+  if (!d.unreadableTime.empty()) add("error: " + d.unreadableTime);
+  if (!d.unreadableDate.empty()) add("error: " + d.unreadableDate);
   for (TRunKind k : d.runs) add(KindName(k));
   return out;
 }
@@ -104,18 +111,18 @@ TEST(ScheduleDecision, RunsDueFollowTheScheduleValuesTheTimeAndTheLastRun) {
        "00:15", "05.03.2024", "H", {2024, 3, 5, 1, 15, 5}, kStartLastRun, false, "hourly"},
       {"switches all off: nothing",
        "10:30", "01.01.2024", "", {2024, 3, 5, 10, 30, 5}, kStartLastRun, false, ""},
-      {"unparsable time counts as 00:00, with its error",
-       "25:99", "01.01.2024", "D", {2024, 3, 5, 0, 0, 10}, kStartLastRun, false, "error: Run Time not set; daily"},
-      {"unparsable time at another minute: the error only",
-       "25:99", "01.01.2024", "D", {2024, 3, 4, 23, 59, 40}, kStartLastRun, false, "error: Run Time not set"},
+      {"unparsable time counts as 00:00, with its line",
+       "25:99", "01.01.2024", "D", {2024, 3, 5, 0, 0, 10}, kStartLastRun, false, "error: " + kTime2599 + "; daily"},
+      {"unparsable time at another minute: its line only",
+       "25:99", "01.01.2024", "D", {2024, 3, 4, 23, 59, 40}, kStartLastRun, false, "error: " + kTime2599},
       {"empty time with a valid date: the error, daily at 00:00",
        "", "01.01.2024", "D", {2024, 3, 5, 0, 0, 10}, kStartLastRun, false, "error: Run Time not set; daily"},
-      {"unparsable date: no scheduled run and nothing logged",
-       "10:30", "someday", "D", {2024, 3, 5, 10, 30, 5}, kStartLastRun, false, ""},
+      {"unparsable date: no scheduled run, and its line",
+       "10:30", "someday", "D", {2024, 3, 5, 10, 30, 5}, kStartLastRun, false, "error: " + kSomeday},
       {"empty date with a valid time: no scheduled run and nothing logged",
        "10:30", "", "D", {2024, 3, 5, 10, 30, 5}, kStartLastRun, false, ""},
       {"unparsable date with the initial run pending: the initial run",
-       "10:30", "someday", "D", {2024, 3, 5, 10, 30, 5}, kStartLastRun, true, "initial"},
+       "10:30", "someday", "D", {2024, 3, 5, 10, 30, 5}, kStartLastRun, true, "error: " + kSomeday + "; initial"},
       {"initial run pending at a scheduled time: the initial run alone",
        "10:30", "01.01.2024", "DHM", {2024, 3, 5, 10, 30, 5}, kStartLastRun, true, "initial"},
       {"initial run with a start date in the future",
@@ -158,6 +165,54 @@ TEST(ScheduleDecision, MissingListsStopEverythingWithTheirErrorsInOrder) {
     const TScheduleDecision d = DecideRuns(v, platform::EncodeDateTime(2024, 3, 5, 10, 30, 5, 0),
                                            kStartLastRun.Value(), true, DayFirst());
     EXPECT_EQ(Describe(d), c.expected);
+  }
+}
+
+// A date or time written in another locale's form is reported with the
+// value and the form this service reads; a missing one keeps its old line
+// (or none, for the date), and incomplete settings leave both unread.
+TEST(ScheduleDecision, UnreadableStartValuesNameTheFormThisServiceReads) {
+  platform::TFormatSettings c;  // the C locale's record
+  c.ShortDateFormat = "MM/dd/yy";
+  c.DateSeparator = "/";
+  c.TimeSeparator = ":";
+  platform::TFormatSettings dotTime = DayFirst();  // as nb_NO writes times
+  dotTime.TimeSeparator = ".";
+  const struct {
+    const char* name;
+    const char* time;
+    const char* date;
+    const platform::TFormatSettings& settings;
+    bool complete;
+    const char* unreadableTime;
+    const char* unreadableDate;
+    bool startRead;
+  } cases[] = {
+      {"a British date under the C locale", "10:30", "14/12/2026", c, true, "",
+       "Start date cannot be read: \"14/12/2026\" (this service reads dates as MM/dd/yy)", true},
+      {"a colon time where the service writes dots", "10:30", "14.12.2026", dotTime, true,
+       "Start time cannot be read: \"10:30\" (this service reads times as hh.nn)", "", true},
+      {"both unreadable, control characters escaped", "10\n30", "14\x01/12", c, true,
+       "Start time cannot be read: \"10\\n30\" (this service reads times as hh:nn)",
+       "Start date cannot be read: \"14\\x01/12\" (this service reads dates as MM/dd/yy)", true},
+      {"both readable", "10:30", "12/14/26", c, true, "", "", true},
+      {"missing date: no line, as before", "10:30", "", c, true, "", "", true},
+      {"missing time: the old error instead", "", "12/14/26", c, true, "", "", true},
+      {"directories missing: nothing looked at", "25:99", "someday", c, false, "", "", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    TScheduleValues v;
+    v.time = row.time;
+    v.date = row.date;
+    v.daily = true;
+    v.hasDirectories = row.complete;
+    v.hasExtensions = true;
+    const TScheduleDecision d = DecideRuns(v, platform::EncodeDateTime(2024, 3, 5, 10, 30, 5, 0),
+                                           kStartLastRun.Value(), false, row.settings);
+    EXPECT_EQ(d.unreadableTime, row.unreadableTime);
+    EXPECT_EQ(d.unreadableDate, row.unreadableDate);
+    EXPECT_EQ(d.startRead, row.startRead);
   }
 }
 

@@ -35,12 +35,6 @@ class ScheduleTest : public ServiceFixture {
 
 const char* kComplete = "[Directories]\n{data}=0\n\n[Fileextensions]\n1=log\n\n";
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 TEST_F(ScheduleTest, TicksRunExactlyWhenTheScheduleSays) {
   const TScheduleCase cases[] = {
       {"daily at 10:30, second tick of the minute blocked",
@@ -82,22 +76,24 @@ TEST_F(ScheduleTest, TicksRunExactlyWhenTheScheduleSays) {
        {{2024, 3, 5, 9, 30, 5, "Do Hourly run; Run Complete. Reverting to schedule"},
         {2024, 3, 5, 10, 30, 5, ""},
         {2024, 3, 6, 0, 30, 5, "Do Hourly run; Run Complete. Reverting to schedule"}}},
-      {"unparsable time: error every tick, daily run at 00:00",
+      {"unparsable time: said once, daily run at 00:00",
        "Daily=1\nDate=01.01.2024\nTime=25:99\n",
        {2024, 3, 4, 23, 0, 0, ""},
-       {{2024, 3, 4, 23, 59, 40, "Run Time not set"},
-        {2024, 3, 5, 0, 0, 10,
-         "Run Time not set; Do daily run; Run Complete. Reverting to schedule"},
-        {2024, 3, 5, 0, 0, 40, "Run Time not set"}}},
+       {{2024, 3, 4, 23, 59, 40,
+         "Start time cannot be read: \"25:99\" (this service reads times as hh:nn)"},
+        {2024, 3, 5, 0, 0, 10, "Do daily run; Run Complete. Reverting to schedule"},
+        {2024, 3, 5, 0, 0, 40, ""}}},
       {"empty time with a valid date: error, daily run at 00:00",
        "Daily=1\nDate=01.01.2024\nTime=\n",
        {2024, 3, 4, 23, 0, 0, ""},
        {{2024, 3, 5, 0, 0, 10,
          "Run Time not set; Do daily run; Run Complete. Reverting to schedule"}}},
-      {"unparsable date: the initial run only, nothing logged for the date",
+      {"unparsable date: said once, the initial run only",
        "Daily=1\nDate=someday\nTime=10:30\ninitial=1\n",
        {2024, 3, 5, 10, 0, 0, ""},
-       {{2024, 3, 5, 10, 30, 5, "Do Inital run; Run Complete. Reverting to schedule"},
+       {{2024, 3, 5, 10, 30, 5,
+         "Start date cannot be read: \"someday\" (this service reads dates as dd.MM.yyyy); "
+         "Do Inital run; Run Complete. Reverting to schedule"},
         {2024, 3, 5, 10, 30, 35, ""},
         {2024, 3, 6, 10, 30, 5, ""}}},
       {"time and date both empty: only that error, not even the initial run",
@@ -115,7 +111,7 @@ TEST_F(ScheduleTest, TicksRunExactlyWhenTheScheduleSays) {
     SCOPED_TRACE(c.name);
     log.clear();
     WriteSettings("[schedule]\n" + std::string(c.schedule) + "\n" +
-                  Replace(kComplete, "{data}", data));
+                  ReplaceAll(kComplete, "{data}", data));
     At(c.start.y, c.start.mo, c.start.d, c.start.h, c.start.mi, c.start.s);
     Tpurgewayservice& svc = Start();
     for (const TTick& t : c.ticks) {
@@ -144,7 +140,7 @@ TEST_F(ScheduleTest, MissingSettingsAreReportedInOrderOnEveryTick) {
 
 TEST_F(ScheduleTest, ScheduledRunSetsLastRunToTheMinuteAndStartUsesMidnight1000DaysBack) {
   WriteSettings("[schedule]\nDaily=1\nDate=01.01.2024\nTime=10:30\n\n" +
-                Replace(kComplete, "{data}", data));
+                ReplaceAll(kComplete, "{data}", data));
   At(2024, 3, 5, 9, 12, 34);
   Tpurgewayservice& svc = Start();
   EXPECT_EQ(svc.lastrundate, platform::DateOf(Now() - 1000.0));
@@ -157,7 +153,7 @@ TEST_F(ScheduleTest, RunsOfOneTickKeepTheTickTimeButStampTheirOwnStart) {
   // Daily and Monthly both on (hand-edited): the daily run takes three
   // minutes; the monthly run still matches the tick's 10:30 and stamps 10:33.
   WriteSettings("[schedule]\nDaily=1\nMonthly=1\nDate=01.01.2024\nTime=10:30\n\n" +
-                Replace(kComplete, "{data}", data));
+                ReplaceAll(kComplete, "{data}", data));
   Tpurgewayservice& svc = Start();
   std::vector<platform::TDateTime> stamps;
   svc.AfterCollection = [&](TCandidateList&) {
@@ -175,7 +171,7 @@ TEST_F(ScheduleTest, RunsOfOneTickKeepTheTickTimeButStampTheirOwnStart) {
 
 TEST_F(ScheduleTest, FailingTickReArmsTheTimerAndKeepsTheInitialRunPending) {
   WriteSettings("[schedule]\nDaily=1\nDate=01.01.2024\nTime=10:30\ninitial=1\n\n" +
-                Replace(kComplete, "{data}", data));
+                ReplaceAll(kComplete, "{data}", data));
   Tpurgewayservice& svc = Start();
   svc.AfterCollection = [](TCandidateList&) { throw platform::EInOutError("disk gone"); };
   EXPECT_THROW(svc.timerfire(svc.purgewayrun), platform::EInOutError);

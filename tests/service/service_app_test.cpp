@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/message_loop.h"
 #include "platform/service_app.h"
 #include "platform/timer.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace servicetest {
@@ -80,32 +82,7 @@ TEST(MessageLoop, HandlerExceptionGoesToTheHandlerAndTheLoopGoesOn) {
   EXPECT_EQ(errors, (std::vector<std::string>{"tick failed", "tick failed"}));
 }
 
-// Captures what this process writes to its standard error while it lives.
-class TStderrCapture {
- public:
-  explicit TStderrCapture(const std::string& file) : fFile(file) {
-    fflush(stderr);
-    fSaved = dup(STDERR_FILENO);
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    dup2(fd, STDERR_FILENO);
-    close(fd);
-  }
-  ~TStderrCapture() { Restore(); }
-  std::string Text() {
-    Restore();
-    return testsupport::ReadFileBytes(fFile);
-  }
-
- private:
-  void Restore() {
-    if (fSaved < 0) return;
-    dup2(fSaved, STDERR_FILENO);
-    close(fSaved);
-    fSaved = -1;
-  }
-  std::string fFile;
-  int fSaved = -1;
-};
+using testsupport::TStderrCapture;
 
 TEST(EventLog, EveryEntryIsAlsoOneLineOnStandardError) {
   testsupport::TempDir temp;
@@ -131,6 +108,83 @@ TEST(EventLog, EveryEntryIsAlsoOneLineOnStandardError) {
   // The stderr-only report stays out of syslog.
   EXPECT_EQ(syslogged,
             (std::vector<std::string>{"Service failed on start: bad\nline", "careful \\n"}));
+}
+
+// Sets an environment variable for one scope (unset when `value` is null).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : fName(name) {
+    if (const char* old = getenv(name)) fOld = old, fHadOld = true;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (fHadOld)
+      setenv(fName.c_str(), fOld.c_str(), 1);
+    else
+      unsetenv(fName.c_str());
+  }
+
+ private:
+  std::string fName, fOld;
+  bool fHadOld = false;
+};
+
+std::string DeviceAndInode(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// Under systemd, stderr is the journal: each line then carries its priority
+// and syslog gets no second copy. Anywhere else both, unprefixed.
+TEST(EventLog, OnTheJournalStreamLinesCarryTheirPriorityAndSyslogIsSkipped) {
+  testsupport::TempDir temp;
+  const std::string errFile = temp.file("stderr"), other = temp.file("other");
+  testsupport::WriteFileBytes(errFile, "");
+  testsupport::WriteFileBytes(other, "");
+  const std::string self = DeviceAndInode(errFile);
+  const std::string program = platform::ProgramFileName();
+  const std::string plain = program + ": Disk gone\n" + program + ": warning: careful\n" + program +
+                            ": Purgeway up\n" + program + ": Directories not set\n";
+  const std::string prefixed = "<3>" + program + ": Disk gone\n<4>" + program +
+                               ": warning: careful\n<6>" + program + ": Purgeway up\n<3>" +
+                               program + ": Directories not set\n";
+  const std::vector<std::string> allToSyslog{"Disk gone", "careful", "Purgeway up"};
+  const struct {
+    const char* name;
+    std::optional<std::string> journalStream;
+    std::string err;
+    std::vector<std::string> syslogged;
+  } cases[] = {
+      {"no JOURNAL_STREAM", std::nullopt, plain, allToSyslog},
+      {"JOURNAL_STREAM names stderr", self, prefixed, {}},
+      {"JOURNAL_STREAM names another file", DeviceAndInode(other), plain, allToSyslog},
+      {"device only", self.substr(0, self.find(':')), plain, allToSyslog},
+      {"inode with trailing text", self + "x", plain, allToSyslog},
+      {"empty", std::string(), plain, allToSyslog},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv env("JOURNAL_STREAM", c.journalStream ? c.journalStream->c_str() : nullptr);
+    std::vector<std::string> syslogged;
+    platform::SetEventLogSink(
+        [&](platform::TEventType, const std::string& message) { syslogged.push_back(message); });
+    std::string text;
+    {
+      TStderrCapture capture(errFile);
+      platform::LogEvent(platform::TEventType::Error, "Disk gone");
+      platform::LogEvent(platform::TEventType::Warning, "careful");
+      platform::LogEvent(platform::TEventType::Information, "Purgeway up");
+      platform::ReportOnStderr(platform::TEventType::Error, "Directories not set");
+      text = capture.Text();
+    }
+    platform::SetEventLogSink(nullptr);
+    EXPECT_EQ(text, c.err);
+    EXPECT_EQ(syslogged, c.syslogged);
+  }
 }
 
 class ServiceAppTest : public ::testing::Test {
@@ -256,6 +310,9 @@ TEST_F(ServiceAppTest, CommandLineAcceptsOnlyItsSwitches) {
       {{"/etc"}, 2, "", "unknown argument '/etc'"},
       {{"-install", "foo"}, 2, "", "unknown argument 'foo'"},
       {{"-install", "-uninstall"}, 2, "", "exclude each other"},
+      {{"-silent"}, 2, "", "Purgewaysvr: SILENT goes only with INSTALL or UNINSTALL\nUsage: "},
+      {{"/SILENT"}, 2, "", "SILENT goes only with INSTALL or UNINSTALL"},
+      {{"--version", "-silent"}, 2, "", "SILENT goes only with INSTALL or UNINSTALL"},
       {{""}, 2, "", "unknown argument ''"},
   };
   for (const auto& c : cases) {

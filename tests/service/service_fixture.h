@@ -44,6 +44,13 @@ class ScopedTimeZone {
   bool fHadOld = false;
 };
 
+// `text` with every `from` replaced by `to`.
+inline std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 struct TCaptured {
   nxLogging::TNxLoggerLevel level;
   std::string module;

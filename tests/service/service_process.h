@@ -23,14 +23,17 @@ extern char** environ;
 namespace servicetest {
 
 // The real program with PROGRAMDATA at `programData` (and `extraEnv` added
-// to its environment), its standard output and error in files of `outDir`.
+// to its environment), its standard output and error in files of `outDir`;
+// with `errFd` set, its standard error is a copy of that descriptor instead.
 struct TServiceProcess {
   TServiceProcess(const std::string& programData, const std::string& outDir,
-                  std::vector<std::string> args = {}, std::vector<std::string> extraEnv = {})
+                  std::vector<std::string> args = {}, std::vector<std::string> extraEnv = {},
+                  int errFd = -1)
       : outFile(outDir + "/stdout"), errFile(outDir + "/stderr") {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-      if (strncmp(*e, "PROGRAMDATA=", 12) != 0 && strncmp(*e, "PURGEWAY_TICK_MS=", 17) != 0)
+      if (strncmp(*e, "PROGRAMDATA=", 12) != 0 && strncmp(*e, "PURGEWAY_TICK_MS=", 17) != 0 &&
+          strncmp(*e, "JOURNAL_STREAM=", 15) != 0)
         env.push_back(*e);
     env.push_back("PROGRAMDATA=" + programData);
     env.push_back("PURGEWAY_TICK_MS=100");
@@ -46,8 +49,11 @@ struct TServiceProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    if (errFd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    else
+      posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
     spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
   }

@@ -82,18 +82,27 @@ TEST(ServiceProcess, EachStopSignalStopsTheServiceAfterItsRun) {
   }
 }
 
-// An argument the program does not know is a usage error: exit status 2, the
-// usage on stderr, and no settings folder or log file created.
-TEST(ServiceProcess, UnknownArgumentTouchesNothing) {
-  for (const char* arg : {"foo", "-version", "--instal", "/tmp"}) {
-    SCOPED_TRACE(arg);
+// An argument the program does not know, or -silent without what it
+// silences, is a usage error: exit status 2, the usage on stderr, and no
+// settings folder or log file created.
+TEST(ServiceProcess, UsageErrorTouchesNothing) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"foo"}, "unknown argument 'foo'"},
+      {{"-version"}, "unknown argument '-version'"},
+      {{"--instal"}, "unknown argument '--instal'"},
+      {{"/tmp"}, "unknown argument '/tmp'"},
+      {{"-silent"}, "SILENT goes only with INSTALL or UNINSTALL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
     testsupport::TempDir temp, out;
-    TServiceProcess service(temp.path(), out.path(), {arg});
+    TServiceProcess service(temp.path(), out.path(), c.args);
     ASSERT_TRUE(service.spawned);
     EXPECT_EQ(service.Wait(), 2);
-    EXPECT_NE(
-        service.Err().find("Purgewaysvr: unknown argument '" + std::string(arg) + "'\nUsage: "),
-        std::string::npos)
+    EXPECT_NE(service.Err().find("Purgewaysvr: " + c.error + "\nUsage: "), std::string::npos)
         << service.Err();
     EXPECT_EQ(service.Out(), "");
     EXPECT_TRUE(fs::is_empty(temp.path()));
@@ -137,16 +146,63 @@ TEST(ServiceProcess, SettingsFolderThatCannotBeCreatedIsReported) {
       << service.Err();
 }
 
-// The errors of a tick reach stderr too, not only the log file.
+// The errors of a tick reach stderr too, not only the log file; where
+// stderr is the journal (systemd's JOURNAL_STREAM names it) with the error
+// priority in front, so the journal files them at that level.
 TEST(ServiceProcess, TickErrorsAreReportedOnStderr) {
+  for (bool journal : {false, true}) {
+    SCOPED_TRACE(journal ? "stderr is the journal" : "stderr is a plain file");
+    testsupport::TempDir temp, out;
+    MakeSettingsFolder(temp, "[schedule]\r\nDaily=1\r\nTime=10:30\r\n\r\n");
+    // The child opens this same file (same inode) as its stderr.
+    const std::string errFile = out.file("stderr");
+    testsupport::WriteFileBytes(errFile, "");
+    struct stat st {};
+    ASSERT_EQ(stat(errFile.c_str(), &st), 0);
+    std::vector<std::string> env;
+    if (journal)
+      env.push_back("JOURNAL_STREAM=" + std::to_string(st.st_dev) + ":" +
+                    std::to_string(st.st_ino));
+    TServiceProcess service(temp.path(), out.path(), {}, env);
+    ASSERT_TRUE(service.spawned);
+    bool seen = service.WaitForErr("File extensions not set\n");
+    kill(service.pid, SIGTERM);
+    EXPECT_EQ(service.Wait(), 0);
+    EXPECT_TRUE(seen) << service.Err();
+    const std::string prefix = journal ? "<3>" : "";
+    EXPECT_EQ(service.Err().rfind(prefix + "Purgewaysvr: Directories not set\n" + prefix +
+                                      "Purgewaysvr: File extensions not set\n",
+                                  0),
+              0u)
+        << service.Err();
+  }
+}
+
+// A stderr whose reader has gone (a pipe closed at its far end) must not end
+// the service: the first tick's errors fail to reach it, and the service
+// goes on logging until it is stopped.
+TEST(ServiceProcess, ClosedStderrDoesNotEndTheService) {
   testsupport::TempDir temp;
-  MakeSettingsFolder(temp, "[schedule]\r\nDaily=1\r\nTime=10:30\r\n\r\n");
-  TServiceProcess service(temp.path(), temp.path());
+  std::string logs = MakeSettingsFolder(temp, "[schedule]\r\nDaily=1\r\nTime=10:30\r\n") + "/logs";
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+  close(pipeFds[0]);  // no reader, ever
+  int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(inotifyFd, 0);
+  inotify_add_watch(inotifyFd, logs.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
+  TServiceProcess service(temp.path(), temp.path(), {}, {}, pipeFds[1]);
+  close(pipeFds[1]);
   ASSERT_TRUE(service.spawned);
-  bool seen = service.WaitForErr("Purgewaysvr: Directories not set\n");
+  // Written after the tick's first error line went to stderr.
+  bool logged = WaitForLog(inotifyFd, logs, "|error|File extensions not set|");
   kill(service.pid, SIGTERM);
-  EXPECT_EQ(service.Wait(), 0);
-  EXPECT_TRUE(seen) << service.Err();
+  int status = service.Wait();
+  close(inotifyFd);
+  EXPECT_TRUE(logged) << AllLogs(logs);
+  EXPECT_EQ(status, 0);
+  std::string text = AllLogs(logs);
+  EXPECT_NE(text.find("|error|Directories not set|"), std::string::npos) << text;
+  EXPECT_NE(text.find("|Purgeway Service Stopped|"), std::string::npos) << text;
 }
 
 }  // namespace

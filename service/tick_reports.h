@@ -1,0 +1,47 @@
+#pragma once
+// Which error lines of the run tick are said again. The service re-reads its
+// settings every 30 seconds, so an error that nothing changes would otherwise
+// reach the terminal or the journal thousands of times a day.
+// - Stderr: an error or warning line written during a tick goes out unless
+//   the previous tick wrote the same line (or this tick already did). So it
+//   comes again when it changes, or after a tick without it. The daily log
+//   file still gets every tick's lines. Lines written outside a tick (start,
+//   stop) always go out.
+// - An unreadable start date or time is said at all, in the log file and on
+//   stderr, once per value: again when the value changes, or after a tick
+//   that read the value or found it missing.
+//
+// Threads: none of its own. The service module owns it and uses it only from
+// the thread that runs the ticks, like the rest of its state.
+#include <set>
+#include <string>
+
+class TTickReports {
+ public:
+  // Marks the lines written while it lives as those of one tick.
+  class TTick {
+   public:
+    explicit TTick(TTickReports& reports);
+    ~TTick();
+    TTick(const TTick&) = delete;
+    TTick& operator=(const TTick&) = delete;
+
+   private:
+    TTickReports& fReports;
+  };
+
+  // True when `line`, an error or a warning being logged now, should also
+  // go to stderr.
+  bool ToStderr(const std::string& line);
+
+  enum TStartValue { kTime, kDate };
+  // `line`: the error line for an unreadable value, or empty when the value
+  // was read or is missing. True when `line` is to be logged now.
+  bool SayUnreadable(TStartValue which, const std::string& line);
+
+ private:
+  bool fInTick = false;
+  std::set<std::string> fPrevious;  // stderr lines of the previous tick
+  std::set<std::string> fCurrent;   // stderr lines of this tick so far
+  std::string fSaid[2];             // the unreadable-value line last said, per value
+};
