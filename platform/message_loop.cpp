@@ -98,6 +98,7 @@ bool TMessageLoop::TakeOne(int64_t nowMs, std::function<void()>& work) {
 }
 
 void TMessageLoop::Deliver(const std::function<void()>& work) {
+  fDeliveries.fetch_add(1, std::memory_order_relaxed);
   try {
     work();
   } catch (const std::exception& e) {

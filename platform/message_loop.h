@@ -8,6 +8,7 @@
 // timer calls (through TTimer) may come from any thread; they take the loop's
 // lock and wake Run. Handlers run with no lock held, so a handler may enable,
 // disable or re-time any timer, its own included.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -52,6 +53,9 @@ class TMessageLoop {
 
   void SetExceptionHandler(TExceptionHandler handler);
   int64_t NowMs() const;
+  // How many messages and ticks have been delivered, counted as each starts:
+  // an exception handler tells by it whether the delivery before also failed.
+  uint64_t Deliveries() const { return fDeliveries.load(std::memory_order_relaxed); }
 
  private:
   friend class TTimer;
@@ -68,6 +72,7 @@ class TMessageLoop {
   std::map<TTimer*, int64_t> fDue;  // enabled timers and their next due time
   bool fQuit = false;
   TExceptionHandler fOnException;
+  std::atomic<uint64_t> fDeliveries{0};
 };
 
 }  // namespace platform

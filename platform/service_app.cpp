@@ -173,8 +173,22 @@ int TServiceApplication::Serve() {
   if (signalFd < 0) pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
 
   TMessageLoop& loop = TMessageLoop::Main();
+  // A tick that fails the same way as the one before (a refused settings
+  // file, every 30 s) is reported once, and again when the failure changes
+  // or after a delivery that did not fail.
+  // The loop calls a copy of the handler: what it remembers is shared.
+  struct TLastFailure {
+    std::string message;
+    uint64_t at = 0;
+  };
   loop.SetExceptionHandler(
-      [](const std::exception& e) { LogEvent(TEventType::Error, ErrorMessage(e)); });
+      [&loop, last = std::make_shared<TLastFailure>()](const std::exception& e) {
+        std::string message = ErrorMessage(e);
+        const uint64_t at = loop.Deliveries();
+        const bool repeated = last->at != 0 && at == last->at + 1 && message == last->message;
+        *last = {message, at};
+        if (!repeated) LogEvent(TEventType::Error, message);
+      });
   loop.ClearQuit();
   std::thread serviceThread([this, signalFd] { ServiceThread(signalFd); });
   bool stopped = WaitForStart(signalFd);

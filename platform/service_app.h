@@ -11,7 +11,9 @@
 // tick runs, and when OnStart has not returned StartStopWaitMs later the
 // program ends at once (ExitNow) with status 1. When OnStart raises, the
 // event log gets "Service failed on start: <message>" and Run returns 1. An
-// exception that escapes a tick goes to the event log and the loop goes on.
+// exception that escapes a tick goes to the event log and the loop goes on;
+// one that repeats unchanged tick after tick is reported once, and again
+// when it changes or after a tick that did not fail.
 //
 // Command line (service_command_line.h): "--help"/"-h" prints the usage on
 // `out`, "--version" the version, both returning 0; an unknown argument

@@ -531,6 +531,36 @@ TEST(ServiceRun, StopSignalDuringAHungStartEndsTheProgram) {
   EXPECT_NE(entries[0].find("Stop requested during start-up"), std::string::npos) << entries[0];
 }
 
+// A settings file refused while the service runs fails every tick the same
+// way: the journal gets it once, not every 30 seconds.
+TEST(ServiceRun, TickFailureThatRepeatsUnchangedIsReportedOnce) {
+  testsupport::TempDir temp;
+  std::vector<std::string> entries;
+  platform::SetEventLogSink(
+      [&](platform::TEventType, const std::string& message) { entries.push_back(message); });
+  char program[] = "Purgewaysvr";
+  char* argv[] = {program};
+  // Each message stands for one tick: "" succeeds, any other text fails with it.
+  const std::vector<std::string> ticks = {"refused", "refused", "refused", "",
+                                          "refused", "other",   "refused"};
+  {
+    TStderrCapture capture(temp.file("stderr"));
+    platform::TServiceApplication app(1, argv);
+    auto module = std::make_unique<platform::TService>();
+    module->OnStart = [&](platform::TService&, bool&) {
+      for (const std::string& failure : ticks)
+        platform::TMessageLoop::Main().Post([failure] {
+          if (!failure.empty()) throw platform::EInOutError(failure);
+        });
+      platform::TMessageLoop::Main().Post([&] { app.Terminate(); });
+    };
+    app.AddService(std::move(module));
+    EXPECT_EQ(app.Run(), 0);
+  }
+  platform::SetEventLogSink(nullptr);
+  EXPECT_EQ(entries, (std::vector<std::string>{"refused", "refused", "other", "refused"}));
+}
+
 TEST(ServiceRun, FailedStartGoesToTheEventLogAndStderrAndExitsWithOne) {
   testsupport::TempDir temp;
   std::vector<std::string> entries;
