@@ -50,7 +50,9 @@ Tpurgewayservice::TDirScan Tpurgewayservice::scanRoot(const std::string& path,
   if (!handle.Valid()) {
     int err = errno;
     if (!why.empty())
-      writelog("Getfiles", "error", "Unsafe directory path: " + logPath(path) + " (" + why + ")");
+      // The reason may name a folder of the path.
+      writelog("Getfiles", "error",
+               "Unsafe directory path: " + logPath(path) + " (" + logPath(why) + ")");
     else if (!Vanished(err))
       logDirectoryError(path, err);
     return scan;

@@ -44,6 +44,14 @@ TEST_F(CollectionSafetyTest, UnsafeConfiguredPathsCleanNothingAndSayWhy) {
   fs::create_directories(userlogs);
   ASSERT_EQ(chown(userlogs.c_str(), kUser, kUser), 0);
   fs::create_directory_symlink(victim, userlogs + "/app");
+  // A folder the group may rename in: a member renamed a root-only folder of
+  // theirs onto the configured name "app" to see root empty it.
+  std::string shared = data + "/shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(chown(shared.c_str(), 0, kUser), 0);
+  chmod(shared.c_str(), 0775);
+  MakeFile(shared + "/app/secret.log", 10, Old());
+  chmod((shared + "/app").c_str(), 0700);
   const std::string nul(1, '\0');
   struct {
     const char* title;
@@ -55,6 +63,9 @@ TEST_F(CollectionSafetyTest, UnsafeConfiguredPathsCleanNothingAndSayWhy) {
       {"a NUL byte that would cut the path short", victim + nul + "/nothing",
        "Unsafe directory path: " + victim + "\\x00/nothing (the path holds a NUL byte)"},
       {"a relative path", "victim", "Unsafe directory path: victim (not an absolute path)"},
+      {"a folder below one the group may rename in", shared + "/app",
+       "Unsafe directory path: " + shared + "/app (" + shared +
+           " can be renamed in by group 1000; chmod +t or chmod g-w on it)"},
   };
   std::string cwd = fs::current_path();
   fs::current_path(data);
@@ -65,6 +76,7 @@ TEST_F(CollectionSafetyTest, UnsafeConfiguredPathsCleanNothingAndSayWhy) {
     service->deletefiles();
     EXPECT_TRUE(Exists(victim + "/secret.log"));
     EXPECT_TRUE(Exists(victim + "/sub/deep.log"));
+    EXPECT_TRUE(Exists(shared + "/app/secret.log"));
     EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
     EXPECT_EQ(Messages("Deletefiles").front(), "0 Files deleted");
   }
