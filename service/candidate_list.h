@@ -5,8 +5,8 @@
 // again without following links (platform/safe_walk.h), so a directory
 // swapped for a link after collection cannot redirect the deletion.
 //
-// Memory: per candidate its name and 24 bytes; directory paths are kept once
-// per directory. Owned by one thread.
+// Memory: per candidate its name and 24 bytes; per directory its own name
+// (platform/safe_walk.h). Owned by one thread.
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -18,6 +18,7 @@
 class TCandidateList {
  public:
   platform::TDirTree& Dirs() { return fDirs; }
+  const platform::TDirTree& Dirs() const { return fDirs; }
 
   // `dir` is an index of Dirs(); `name` a file name in it.
   void Add(int dir, std::string_view name, int64_t size);
