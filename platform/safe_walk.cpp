@@ -180,8 +180,11 @@ std::string TDirTree::ChildPath(int parent, std::string_view name) const {
 
 const TDirHandle* TDirTree::Open(int index) {
   if (index < 0 || index >= Count()) return nullptr;
-  if (fDirs[index].parent == kNone)
-    return fRootHandles[index].Valid() ? &fRootHandles[index] : nullptr;
+  if (fDirs[index].parent == kNone) {
+    if (fRootHandles[index].Valid()) return &fRootHandles[index];
+    errno = EBADF;
+    return nullptr;
+  }
   std::vector<int> branch;  // from the directory below the root down to `index`
   for (int i = index; fDirs[i].parent != kNone; i = fDirs[i].parent) branch.push_back(i);
   std::reverse(branch.begin(), branch.end());

@@ -26,13 +26,17 @@ class TCandidateList {
   std::string Path(int index) const;  // directory path, "/", name
   std::string Name(int index) const;
   int64_t Size(int index) const { return fEntries[index].size; }
+  // The index in Dirs() of the candidate's directory.
+  int Dir(int index) const { return fEntries[index].dir; }
   // The text form "path=size", for reading and tests only.
   std::string Strings(int index) const;
 
   // Deletes the candidate (a link itself, never its target). False when the
   // file is gone, read-only, no longer a file, or its directory is no longer
-  // the one it was collected from.
-  bool DeleteFile(int index);
+  // the one it was collected from. `dirError`, when given, receives the errno
+  // of a failure to reach the directory again for another reason than its
+  // being gone or replaced (EMFILE, EACCES, ...), else 0.
+  bool DeleteFile(int index, int* dirError = nullptr);
 
   // Forgets all candidates and closes every directory.
   void Clear();

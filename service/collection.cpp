@@ -68,6 +68,8 @@ void Tpurgewayservice::logPathTooLong(const std::string& path) {
 }
 
 void Tpurgewayservice::logDirectoryError(const std::string& path, int err) {
+  // Out of descriptors, the line could not reach the log file otherwise.
+  platform::TFdReserve::TReleased freed(fLogReserve);
   writelog("Getfiles", "error",
            "Cannot read directory: " + logPath(path) + " (" + platform::SystemReason(err) + ")");
 }
@@ -92,10 +94,15 @@ Tpurgewayservice::TDirScan Tpurgewayservice::scanRoot(const std::string& path,
       logDirectoryError(path, err);
     return scan;
   }
-  if (!platform::ReadDirectory(handle, scan.entries)) logDirectoryError(path, errno);
   // The tree keeps the root open from here until the candidates are deleted,
-  // so a path swapped meanwhile cannot redirect them.
+  // so a path swapped meanwhile cannot redirect them. Without it nothing
+  // here could be deleted: nothing is collected.
   platform::TDirHandle kept = platform::OpenSubdirectory(handle, ".");
+  if (!kept.Valid()) {
+    logDirectoryError(path, errno);
+    return scan;
+  }
+  if (!platform::ReadDirectory(handle, scan.entries)) logDirectoryError(path, errno);
   scan.dirIndex = list.Dirs().AddRoot(path, std::move(kept));
   scan.handle = std::move(handle);
   return scan;

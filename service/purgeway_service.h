@@ -20,6 +20,7 @@
 #include "logging/nxLogging.h"
 #include "platform/codepage.h"
 #include "platform/datetime.h"
+#include "platform/fd_reserve.h"
 #include "platform/safe_walk.h"
 #include "platform/service_module.h"
 #include "platform/string_list.h"
@@ -101,7 +102,8 @@ class Tpurgewayservice : public platform::TService {
   // The error line for a folder not entered since its path is too long for
   // the system to name it or anything below it.
   void logPathTooLong(const std::string& path);
-  // The error line for a directory that exists but cannot be opened or read.
+  // The error line for a directory that exists but cannot be opened or read
+  // (or, at deletion, reached again); written with fLogReserve given back.
   void logDirectoryError(const std::string& path, int err);
   // Opens a configured directory safely (platform/safe_path.h); an unsafe
   // path or an error other than a missing directory gets an error line.
@@ -119,6 +121,8 @@ class Tpurgewayservice : public platform::TService {
                           std::string& currentdir, TCandidateList& filelist);
 
   std::string fSettingsFolder;
+  // Descriptors for the log writer when a walk has used up the others.
+  platform::TFdReserve fLogReserve{16};
 };
 
 // The module the program entry creates.
