@@ -7,9 +7,12 @@
 // links. A link on the way is followed only when the link and the folder
 // holding it are owned by root or by the process's own user and that folder
 // is not writable by group or others (so /var/run -> /run works, a link
-// planted in a user's folder does not). The folders themselves may be
-// anyone's: the walk below them never follows a link. ".." goes back to the
-// folder the path came from.
+// planted in a user's folder does not). The folders above the one named may
+// be anyone's but must not be writable by group or others unless sticky:
+// whoever may rename in one of them could put another folder in place of
+// the one named. The folder named itself may be anyone's, any mode: the walk
+// below it never follows a link. ".." goes back to the folder the path came
+// from.
 //
 // Threads: any; nothing is shared.
 #include <string>
@@ -21,7 +24,8 @@ namespace platform {
 // The directory `path` names, opened O_RDONLY | O_DIRECTORY. On failure the
 // handle is invalid and either
 // - `why` says why the path is refused (a NUL byte in it, not absolute, a
-//   link that may not be followed), errno EPERM; or
+//   link that may not be followed, a folder above that others may rename in,
+//   named in `why` as walked), errno EPERM; or
 // - `why` is empty and errno holds the system's reason (ENOENT, ENOTDIR,
 //   ELOOP for more than 40 links, EMFILE, ...).
 TDirHandle OpenDirectorySafely(const std::string& path, std::string& why);

@@ -132,7 +132,7 @@ bool DeleteFileAt(const TDirHandle& dir, const std::string& name) {
 int TDirTree::AddRoot(const std::string& path, TDirHandle handle) {
   TEntryInfo info;
   StatHandle(handle, info);
-  fDirs.push_back({kNone, path, path, info.dev, info.ino});
+  fDirs.push_back({kNone, path, path.size(), info.dev, info.ino});
   fRootHandles.resize(fDirs.size());
   fRootHandles.back() = std::move(handle);
   return Count() - 1;
@@ -141,15 +141,50 @@ int TDirTree::AddRoot(const std::string& path, TDirHandle handle) {
 int TDirTree::AddChild(int parent, const std::string& name, const TDirHandle& handle) {
   TEntryInfo info;
   StatHandle(handle, info);
-  fDirs.push_back(
-      {parent, name, IncludeTrailingPathDelimiter(fDirs[parent].path) + name, info.dev, info.ino});
+  fDirs.push_back({parent, name, ChildPathLength(parent, name), info.dev, info.ino});
   return Count() - 1;
+}
+
+size_t TDirTree::ChildPathLength(int parent, std::string_view name) const {
+  const TDir& dir = fDirs[parent];
+  // Only a root's path can end in "/": a name never holds one.
+  const bool delimited = !dir.name.empty() && dir.name.back() == PathDelim;
+  return dir.pathLength + (delimited ? 0 : 1) + name.size();
+}
+
+void TDirTree::FillPath(int index, std::string& out) const {
+  // From the directory up to its root, each name put in front of the one below.
+  for (int i = index;; i = fDirs[i].parent) {
+    const TDir& dir = fDirs[i];
+    const size_t start = dir.pathLength - dir.name.size();
+    out.replace(start, dir.name.size(), dir.name);
+    if (dir.parent == kNone) return;
+    if (start > fDirs[dir.parent].pathLength) out[start - 1] = PathDelim;
+  }
+}
+
+std::string TDirTree::Path(int index) const {
+  std::string path(fDirs[index].pathLength, '\0');
+  FillPath(index, path);
+  return path;
+}
+
+std::string TDirTree::ChildPath(int parent, std::string_view name) const {
+  std::string path(ChildPathLength(parent, name), '\0');
+  FillPath(parent, path);
+  path.replace(path.size() - name.size(), name.size(), name);
+  if (path.size() - name.size() > fDirs[parent].pathLength)
+    path[path.size() - name.size() - 1] = PathDelim;
+  return path;
 }
 
 const TDirHandle* TDirTree::Open(int index) {
   if (index < 0 || index >= Count()) return nullptr;
-  if (fDirs[index].parent == kNone)
-    return fRootHandles[index].Valid() ? &fRootHandles[index] : nullptr;
+  if (fDirs[index].parent == kNone) {
+    if (fRootHandles[index].Valid()) return &fRootHandles[index];
+    errno = EBADF;
+    return nullptr;
+  }
   std::vector<int> branch;  // from the directory below the root down to `index`
   for (int i = index; fDirs[i].parent != kNone; i = fDirs[i].parent) branch.push_back(i);
   std::reverse(branch.begin(), branch.end());

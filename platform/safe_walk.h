@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/datetime.h"
@@ -67,6 +68,8 @@ bool DeleteFileAt(const TDirHandle& dir, const std::string& name);
 
 // The directories of one or more walks, each root held open from the walk
 // until Clear, each subdirectory remembered by parent, name and identity.
+// Memory grows with the number of directories and the length of their own
+// names, never with their depth: a full path is built only when asked for.
 class TDirTree {
  public:
   static constexpr int kNone = -1;
@@ -78,8 +81,13 @@ class TDirTree {
 
   int Count() const { return static_cast<int>(fDirs.size()); }
   // The directory's full path: the root's path as configured, then "/" and
-  // each name (no "/" doubled after a root that ends in one).
-  const std::string& Path(int index) const { return fDirs[index].path; }
+  // each name (no "/" doubled after a root that ends in one). Built anew on
+  // every call.
+  std::string Path(int index) const;
+  size_t PathLength(int index) const { return fDirs[index].pathLength; }
+  // The same for an entry `name` of directory `parent`.
+  std::string ChildPath(int parent, std::string_view name) const;
+  size_t ChildPathLength(int parent, std::string_view name) const;
 
   // A handle to directory `index`, reached again from its root without
   // following links; null when a directory on the way is gone, replaced or
@@ -93,10 +101,13 @@ class TDirTree {
   struct TDir {
     int parent;
     std::string name;  // the root's path for a root
-    std::string path;
+    size_t pathLength;
     dev_t dev;
     ino_t ino;
   };
+  // Writes the path of `index` into the first PathLength(index) bytes of `out`.
+  void FillPath(int index, std::string& out) const;
+
   std::vector<TDir> fDirs;
   std::vector<TDirHandle> fRootHandles;  // by index, valid for roots only
   // The branch opened last: fChain[i] holds the handle of fChainIds[i].

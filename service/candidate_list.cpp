@@ -1,5 +1,7 @@
 #include "service/candidate_list.h"
 
+#include <cerrno>
+
 #include "platform/files.h"
 
 void TCandidateList::Add(int dir, std::string_view name, int64_t size) {
@@ -31,9 +33,13 @@ std::string TCandidateList::Strings(int index) const {
   return Path(index) + "=" + std::to_string(fEntries[index].size);
 }
 
-bool TCandidateList::DeleteFile(int index) {
+bool TCandidateList::DeleteFile(int index, int* dirError) {
   const TEntry& entry = fEntries[index];
   const platform::TDirHandle* dir = fDirs.Open(entry.dir);
+  if (dirError) {
+    const int err = dir ? 0 : errno;
+    *dirError = err == ENOENT || err == ENOTDIR || err == ESTALE ? 0 : err;
+  }
   return dir && platform::DeleteFileAt(*dir, std::string(NameView(entry)));
 }
 

@@ -5,8 +5,8 @@
 // again without following links (platform/safe_walk.h), so a directory
 // swapped for a link after collection cannot redirect the deletion.
 //
-// Memory: per candidate its name and 24 bytes; directory paths are kept once
-// per directory. Owned by one thread.
+// Memory: per candidate its name and 24 bytes; per directory its own name
+// (platform/safe_walk.h). Owned by one thread.
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -18,6 +18,7 @@
 class TCandidateList {
  public:
   platform::TDirTree& Dirs() { return fDirs; }
+  const platform::TDirTree& Dirs() const { return fDirs; }
 
   // `dir` is an index of Dirs(); `name` a file name in it.
   void Add(int dir, std::string_view name, int64_t size);
@@ -25,13 +26,17 @@ class TCandidateList {
   std::string Path(int index) const;  // directory path, "/", name
   std::string Name(int index) const;
   int64_t Size(int index) const { return fEntries[index].size; }
+  // The index in Dirs() of the candidate's directory.
+  int Dir(int index) const { return fEntries[index].dir; }
   // The text form "path=size", for reading and tests only.
   std::string Strings(int index) const;
 
   // Deletes the candidate (a link itself, never its target). False when the
   // file is gone, read-only, no longer a file, or its directory is no longer
-  // the one it was collected from.
-  bool DeleteFile(int index);
+  // the one it was collected from. `dirError`, when given, receives the errno
+  // of a failure to reach the directory again for another reason than its
+  // being gone or replaced (EMFILE, EACCES, ...), else 0.
+  bool DeleteFile(int index, int* dirError = nullptr);
 
   // Forgets all candidates and closes every directory.
   void Clear();

@@ -1,6 +1,7 @@
 // The cleanup run: collect each directory entry's candidates, delete them,
 // count and log the totals.
 #include <cstdint>
+#include <exception>
 
 #include "platform/codepage.h"
 #include "platform/escape_text.h"
@@ -25,19 +26,33 @@ void Tpurgewayservice::deletefiles() {
                    platform::EscapeControlChars(directory));
       continue;
     }
-    if (directorylist->ValueFromIndex(i) == "1")
-      getfilesrecur(local, *extensionlist, filelist);
-    else
-      Getfiles(local, *extensionlist, filelist);
-    if (AfterCollection) AfterCollection(filelist);
+    try {
+      if (directorylist->ValueFromIndex(i) == "1")
+        getfilesrecur(local, *extensionlist, filelist);
+      else
+        Getfiles(local, *extensionlist, filelist);
+      if (AfterCollection) AfterCollection(filelist);
+    } catch (const std::exception& e) {
+      // It ends the run and goes to the event log; the log file gets it too.
+      writelog("deletefiles", "error",
+               "Run stopped at " + platform::EscapeControlChars(directory) + ": " + e.what());
+      throw;
+    }
+    int unreachable = platform::TDirTree::kNone;  // the directory reported last
     for (int c = 0; c < filelist.Count(); ++c) {
       // A failure while one candidate is handled loses that candidate only.
       try {
-        if (filelist.DeleteFile(c)) {
+        int dirError = 0;
+        if (filelist.DeleteFile(c, &dirError)) {
           if (fulllogging) writelog("deletefiles", "info", "Deleted:" + logPath(filelist.Path(c)));
           fsize += filelist.Size(c);
           ++delcount;
         } else {
+          // Once per directory: its candidates follow one another.
+          if (dirError != 0 && filelist.Dir(c) != unreachable) {
+            unreachable = filelist.Dir(c);
+            logDirectoryError(filelist.Dirs().Path(unreachable), dirError);
+          }
           if (fulllogging)
             writelog("deletefiles", "info", "failed to Delete:" + logPath(filelist.Path(c)));
           ++delfail;

@@ -2,6 +2,7 @@
 // old enough and carry a listed extension. Each directory is read once; its
 // subdirectories are opened through its handle without following links.
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -30,13 +31,45 @@ int64_t EpochMSecs(const timespec& ts) {
 // error: the run goes on without a word, as for a missing configured one.
 bool Vanished(int err) { return err == ENOENT || err == ENOTDIR; }
 
+// Longer paths cannot be handed to the system: PATH_MAX counts the final NUL.
+constexpr size_t kMaxPathBytes = PATH_MAX - 1;
+// A long path in a log line: this many bytes of its start and of its end.
+constexpr size_t kShortPathEnds = 100;
+
+bool Utf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 }  // namespace
 
 std::string Tpurgewayservice::logPath(const std::string& path) const {
   return platform::EscapeControlChars(platform::CodeSetToUtf8(path, pathCodeSet));
 }
 
+std::string Tpurgewayservice::logShortPath(const std::string& path) const {
+  const std::string text = platform::CodeSetToUtf8(path, pathCodeSet);
+  if (text.size() <= 2 * kShortPathEnds + 3) return platform::EscapeControlChars(text);
+  // Cut between characters, so neither end starts or ends in half of one.
+  size_t head = kShortPathEnds, tail = text.size() - kShortPathEnds;
+  for (int i = 0; i < 3 && Utf8Continuation(text[head]); ++i) --head;
+  for (int i = 0; i < 3 && Utf8Continuation(text[tail]); ++i) ++tail;
+  return platform::EscapeControlChars(text.substr(0, head)) + "..." +
+         platform::EscapeControlChars(text.substr(tail));
+}
+
+std::string Tpurgewayservice::scanPath(const TDirScan& scan, const TCandidateList& list) {
+  return scan.parent == platform::TDirTree::kNone ? scan.name
+                                                  : list.Dirs().ChildPath(scan.parent, scan.name);
+}
+
+void Tpurgewayservice::logPathTooLong(const std::string& path) {
+  writelog("Getfiles", "error",
+           "Path too long, not entered: " + logShortPath(path) + " (" +
+               std::to_string(path.size()) + " bytes; a path may have at most " +
+               std::to_string(kMaxPathBytes) + ")");
+}
+
 void Tpurgewayservice::logDirectoryError(const std::string& path, int err) {
+  // Out of descriptors, the line could not reach the log file otherwise.
+  platform::TFdReserve::TReleased freed(fLogReserve);
   writelog("Getfiles", "error",
            "Cannot read directory: " + logPath(path) + " (" + platform::SystemReason(err) + ")");
 }
@@ -44,21 +77,32 @@ void Tpurgewayservice::logDirectoryError(const std::string& path, int err) {
 Tpurgewayservice::TDirScan Tpurgewayservice::scanRoot(const std::string& path,
                                                       TCandidateList& list) {
   TDirScan scan;
-  scan.path = path;
+  scan.name = path;
+  if (path.size() > kMaxPathBytes) {
+    logPathTooLong(path);
+    return scan;
+  }
   std::string why;
   platform::TDirHandle handle = platform::OpenDirectorySafely(path, why);
   if (!handle.Valid()) {
     int err = errno;
     if (!why.empty())
-      writelog("Getfiles", "error", "Unsafe directory path: " + logPath(path) + " (" + why + ")");
+      // The reason may name a folder of the path.
+      writelog("Getfiles", "error",
+               "Unsafe directory path: " + logPath(path) + " (" + logPath(why) + ")");
     else if (!Vanished(err))
       logDirectoryError(path, err);
     return scan;
   }
-  if (!platform::ReadDirectory(handle, scan.entries)) logDirectoryError(path, errno);
   // The tree keeps the root open from here until the candidates are deleted,
-  // so a path swapped meanwhile cannot redirect them.
+  // so a path swapped meanwhile cannot redirect them. Without it nothing
+  // here could be deleted: nothing is collected.
   platform::TDirHandle kept = platform::OpenSubdirectory(handle, ".");
+  if (!kept.Valid()) {
+    logDirectoryError(path, errno);
+    return scan;
+  }
+  if (!platform::ReadDirectory(handle, scan.entries)) logDirectoryError(path, errno);
   scan.dirIndex = list.Dirs().AddRoot(path, std::move(kept));
   scan.handle = std::move(handle);
   return scan;
@@ -77,7 +121,7 @@ void Tpurgewayservice::collectFiles(const TDirScan& scan,
     writelog("Getfiles", "warn",
              "Days old not set. default set to " + std::to_string(daysold) + " days");
   }
-  if (fulllogging) writelog("Getfiles", "info", "Reading:" + logPath(scan.path));
+  if (fulllogging) writelog("Getfiles", "info", "Reading:" + logPath(scanPath(scan, list)));
   if (scan.dirIndex == platform::TDirTree::kNone) return;
 
   TExtensionFilter filter(extensionlist);
@@ -152,14 +196,22 @@ void Tpurgewayservice::processdirectories(const TDirScan& parent,
     }
     const TDirScan& above = *top.scan;
     const std::string& name = top.subdirs[top.next++];
+    // Subdirectories come only from a directory that is in the tree.
+    const platform::TDirTree& tree = filelist.Dirs();
+    currentdir = tree.ChildPath(above.dirIndex, name);
+    // Nothing below such a folder could be named by its path: not entered.
+    if (tree.ChildPathLength(above.dirIndex, name) > kMaxPathBytes) {
+      logPathTooLong(currentdir);
+      continue;
+    }
     auto scan = std::make_unique<TDirScan>();
-    scan->path = platform::IncludeTrailingPathDelimiter(above.path) + name;
-    currentdir = scan->path;
+    scan->parent = above.dirIndex;
+    scan->name = name;
     scan->handle = platform::OpenSubdirectory(above.handle, name);
-    if (!scan->handle.Valid() && !Vanished(errno)) logDirectoryError(scan->path, errno);
-    if (scan->handle.Valid() && above.dirIndex != platform::TDirTree::kNone) {
+    if (!scan->handle.Valid() && !Vanished(errno)) logDirectoryError(currentdir, errno);
+    if (scan->handle.Valid()) {
       if (!platform::ReadDirectory(scan->handle, scan->entries))
-        logDirectoryError(scan->path, errno);
+        logDirectoryError(currentdir, errno);
       scan->dirIndex = filelist.Dirs().AddChild(above.dirIndex, name, scan->handle);
     }
     std::vector<std::string> subdirs;

@@ -20,6 +20,7 @@
 #include "logging/nxLogging.h"
 #include "platform/codepage.h"
 #include "platform/datetime.h"
+#include "platform/fd_reserve.h"
 #include "platform/safe_walk.h"
 #include "platform/service_module.h"
 #include "platform/string_list.h"
@@ -85,17 +86,29 @@ class Tpurgewayservice : public platform::TService {
   std::string pathCodeSet = platform::AnsiCodeSet();
 
  private:
-  // One directory read once: its index in the candidate list's tree (or
-  // TDirTree::kNone when it could not be opened), its handle and entries.
+  // One directory read once: where it is (its parent's index in the
+  // candidate list's tree and its own name, or kNone and the configured path
+  // for a root), its own index (or TDirTree::kNone when it could not be
+  // opened), its handle and entries. No full path: a deep walk holds one
+  // scan per level.
   struct TDirScan {
-    std::string path;
+    int parent = platform::TDirTree::kNone;
+    std::string name;
     int dirIndex = platform::TDirTree::kNone;
     platform::TDirHandle handle;
     std::vector<platform::TDirEntry> entries;
   };
   // `path` (in pathCodeSet) as UTF-8 for a log line, escaped.
   std::string logPath(const std::string& path) const;
-  // The error line for a directory that exists but cannot be opened or read.
+  // The same, its middle left out when it is long.
+  std::string logShortPath(const std::string& path) const;
+  // The scan's full path, built for one use.
+  static std::string scanPath(const TDirScan& scan, const TCandidateList& list);
+  // The error line for a folder not entered since its path is too long for
+  // the system to name it or anything below it.
+  void logPathTooLong(const std::string& path);
+  // The error line for a directory that exists but cannot be opened or read
+  // (or, at deletion, reached again); written with fLogReserve given back.
   void logDirectoryError(const std::string& path, int err);
   // Opens a configured directory safely (platform/safe_path.h); an unsafe
   // path or an error other than a missing directory gets an error line.
@@ -113,6 +126,8 @@ class Tpurgewayservice : public platform::TService {
                           std::string& currentdir, TCandidateList& filelist);
 
   std::string fSettingsFolder;
+  // Descriptors for the log writer when a walk has used up the others.
+  platform::TFdReserve fLogReserve{16};
 };
 
 // The module the program entry creates.

@@ -52,6 +52,14 @@ class SafePathTest : public ::testing::Test {
     ASSERT_EQ(chown((root + "/group").c_str(), 0, kUser), 0);
     fs::create_symlink(root + "/safe/target", root + "/group/app");
     Dir("group/sub", 0755);
+    Dir("world", 0757);
+    Dir("world/sub", 0755);
+    Dir("both", 0777);
+    ASSERT_EQ(chown((root + "/both").c_str(), 0, kUser), 0);
+    Dir("both/sub", 0755);
+    Dir("user/real/shared", 0775);
+    ASSERT_EQ(chown((root + "/user/real/shared").c_str(), kUser, kUser), 0);
+    Dir("user/real/shared/sub", 0700);
     Dir("sticky", 01777);
     Dir("sticky/sub", 0755);
     fs::create_symlink(root + "/safe/target", root + "/sticky/app");
@@ -81,10 +89,13 @@ TEST_F(SafePathTest, FollowsOnlyLinksThatRootControls) {
       {"/safe/rel/inner", "/safe/target/inner", ""},
       {"/safe/up", "/safe/target", ""},
       {"/user/real", "/user/real", ""},  // a user's folder with no link on the way
+      {"/group", "/group", ""},          // the folder named may be writable by others
+      {"/sticky/sub", "/sticky/sub", ""},
       {"/user/app", "", "a link in a folder that uid " + u + " can write"},
       {"/user/app/inner", "", "a link in a folder that uid " + u + " can write"},
       {"/safe/touser", "", "a link in a folder that uid " + u + " can write"},
-      {"/group/app", "", "a link in a folder that group " + u + " can write"},
+      {"/group/app", "",
+       root + "/group can be renamed in by group " + u + "; chmod +t or chmod g-w on it"},
       {"/sticky/app", "", "a link in a folder that anyone can write"},
       {"/safe/userlink", "", "a link owned by uid " + u},
   };
@@ -100,6 +111,32 @@ TEST_F(SafePathTest, FollowsOnlyLinksThatRootControls) {
       ASSERT_TRUE(handle.Valid()) << strerror(errno);
       EXPECT_TRUE(SameFile(handle, root + c.opens));
     }
+  }
+}
+
+TEST_F(SafePathTest, FoldersBelowAFolderOthersMayRenameInAreRefusedNamingIt) {
+  // Whoever may rename in a folder above the one named can put another
+  // folder (a root-only one of theirs to see emptied) under that name.
+  const std::string u = std::to_string(kUser);
+  struct {
+    std::string path;
+    std::string why;
+  } cases[] = {
+      {"/group/sub", "/group can be renamed in by group " + u + "; chmod +t or chmod g-w on it"},
+      {"/world/sub", "/world can be renamed in by anyone; chmod +t or chmod o-w on it"},
+      {"/both/sub", "/both can be renamed in by anyone; chmod +t or chmod go-w on it"},
+      {"/user/real/shared/sub",
+       "/user/real/shared can be renamed in by group " + u + "; chmod +t or chmod g-w on it"},
+      {"/safe/../group/sub/..",
+       "/group can be renamed in by group " + u + "; chmod +t or chmod g-w on it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string why;
+    platform::TDirHandle handle = platform::OpenDirectorySafely(root + c.path, why);
+    EXPECT_FALSE(handle.Valid());
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(why, root + c.why);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/exceptions.h"
 #include "tests/service/service_fixture.h"
 
 namespace servicetest {
@@ -311,6 +312,21 @@ TEST_F(CleanupTest, ReadOnlyAndVanishedFilesCountAsFailed) {
             lines.end());
   EXPECT_EQ(Totals(), (std::vector<std::string>{
                           "1 Files deleted", "2 Files that could not be deleted", "2K recovered"}));
+}
+
+TEST_F(CleanupTest, AFailureThatEndsTheRunIsLoggedOnItsWayOut) {
+  // Such a failure goes on to the event log (syslog and stderr); the log
+  // file must learn why the run stopped too.
+  MakeFile(data + "/a.log", 10, Old());
+  StartWith(data + "=0\n" + data + "/second=0\n", "1=log\n");
+  service->AfterCollection = [](TCandidateList&) { throw platform::EInOutError("disk gone"); };
+  EXPECT_THROW(service->deletefiles(), platform::EInOutError);
+  EXPECT_TRUE(Exists(data + "/a.log"));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().level, nxLogging::NXLL_ERROR);
+  EXPECT_EQ(log.back().message, "Run stopped at " + data + ": disk gone");
+  EXPECT_EQ(Messages("deletefiles"), std::vector<std::string>{"Processing Directory: " + data});
+  EXPECT_EQ(Totals(), std::vector<std::string>{});
 }
 
 TEST_F(CleanupTest, LinksAreNeverFollowedAndOnlyTheLinkItselfIsDeleted) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "tests/service/service_fixture.h"
+#include "tests/support/log_wait.h"
 
 namespace servicetest {
 namespace {
@@ -44,6 +45,14 @@ TEST_F(CollectionSafetyTest, UnsafeConfiguredPathsCleanNothingAndSayWhy) {
   fs::create_directories(userlogs);
   ASSERT_EQ(chown(userlogs.c_str(), kUser, kUser), 0);
   fs::create_directory_symlink(victim, userlogs + "/app");
+  // A folder the group may rename in: a member renamed a root-only folder of
+  // theirs onto the configured name "app" to see root empty it.
+  std::string shared = data + "/shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(chown(shared.c_str(), 0, kUser), 0);
+  chmod(shared.c_str(), 0775);
+  MakeFile(shared + "/app/secret.log", 10, Old());
+  chmod((shared + "/app").c_str(), 0700);
   const std::string nul(1, '\0');
   struct {
     const char* title;
@@ -55,6 +64,9 @@ TEST_F(CollectionSafetyTest, UnsafeConfiguredPathsCleanNothingAndSayWhy) {
       {"a NUL byte that would cut the path short", victim + nul + "/nothing",
        "Unsafe directory path: " + victim + "\\x00/nothing (the path holds a NUL byte)"},
       {"a relative path", "victim", "Unsafe directory path: victim (not an absolute path)"},
+      {"a folder below one the group may rename in", shared + "/app",
+       "Unsafe directory path: " + shared + "/app (" + shared +
+           " can be renamed in by group 1000; chmod +t or chmod g-w on it)"},
   };
   std::string cwd = fs::current_path();
   fs::current_path(data);
@@ -65,6 +77,7 @@ TEST_F(CollectionSafetyTest, UnsafeConfiguredPathsCleanNothingAndSayWhy) {
     service->deletefiles();
     EXPECT_TRUE(Exists(victim + "/secret.log"));
     EXPECT_TRUE(Exists(victim + "/sub/deep.log"));
+    EXPECT_TRUE(Exists(shared + "/app/secret.log"));
     EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
     EXPECT_EQ(Messages("Deletefiles").front(), "0 Files deleted");
   }
@@ -153,6 +166,61 @@ TEST_F(CollectionSafetyTest, FoldersThatCannotBeOpenedAreReportedNeverSkippedSil
     }
   }
   EXPECT_GT(reported, 0);  // the budget did reach the walk
+}
+
+TEST_F(CollectionSafetyTest, ErrorsOfARunShortOfHandlesReachTheLogFile) {
+  // A walk holds a handle per level, so it is the walk that uses up the last
+  // ones; the log writer opens its file for every line. Every file left must
+  // still be explained in the log file, with the system's reason.
+  std::vector<std::string> dirs = {"", "/B", "/B/B1"};
+  for (std::string d; d.size() < 2 * 10;) dirs.push_back(d += "/A");
+  int reported = 0;
+  for (int spare = 0; spare <= 16; ++spare) {
+    SCOPED_TRACE("spare handles: " + std::to_string(spare));
+    for (const std::string& d : dirs) MakeFile(data + "/R" + d + "/f.log", 1, Old());
+    WriteSettings("[schedule]\ndaysold=7\n[Directories]\n" + data +
+                  "/R=1\n[Fileextensions]\n1=log\n[Logging]\nloggingon=1\n");
+    Start();
+    const std::string logs = service->logdirectory;
+    for (const auto& e : fs::directory_iterator(logs)) fs::remove(e.path());
+    {
+      TFdBudget budget(spare);
+      service->deletefiles();
+    }
+    const std::string text = testsupport::AllLogs(logs);
+    for (const std::string& d : dirs) {
+      const std::string dir = data + "/R" + d;
+      if (!Exists(dir + "/f.log")) continue;
+      // Left: this folder, or one above it, must be named in the file.
+      bool named = false;
+      for (std::string up = dir; !named && up.size() >= data.size() + 2;
+           up = up.substr(0, up.rfind('/')))
+        named = text.find("|Cannot read directory: " + up + " (Too many open files)|") !=
+                std::string::npos;
+      EXPECT_TRUE(named) << dir;
+      reported += named;
+    }
+  }
+  EXPECT_GT(reported, 0);  // the budget did reach the run
+}
+
+TEST_F(CollectionSafetyTest, AFolderThatCannotBeReachedAgainToDeleteIsReportedOnce) {
+  for (const char* f : {"/top.log", "/A/A/A/a.log", "/A/A/A/b.log", "/A/A/A/c.log"})
+    MakeFile(data + "/R" + f, 1, Old());
+  StartWith(data + "/R=1\n");
+  // Collected with handles to spare; deleted with one: the root stays open,
+  // but "A/A/A" cannot be opened again below it.
+  std::unique_ptr<TFdBudget> budget;
+  service->AfterCollection = [&](TCandidateList&) { budget = std::make_unique<TFdBudget>(1); };
+  service->deletefiles();
+  budget.reset();
+  EXPECT_FALSE(Exists(data + "/R/top.log"));
+  EXPECT_TRUE(Exists(data + "/R/A/A/A/a.log"));
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Cannot read directory: " + data +
+                                               "/R/A/A/A (Too many open files)"});
+  EXPECT_EQ(Messages("Deletefiles"),
+            (std::vector<std::string>{"1 Files deleted", "3 Files that could not be deleted",
+                                      "0K recovered"}));
 }
 
 TEST_F(CollectionSafetyTest, PathsAreUsedInTheLocalesCodeSetAndLoggedAsUtf8) {

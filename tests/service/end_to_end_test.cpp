@@ -25,27 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using testsupport::AllLogs;
-using testsupport::WaitForLog;
-
-// Runs the program on the settings folder below `programData` (with `extra`
-// added to its environment) until its first run completes or 20 s pass, then
-// stops it with SIGTERM. True when the run completed; `status` is the exit
-// status (-1 when a signal ended it).
-bool RunService(const std::string& programData, const std::string& logs,
-                const std::vector<std::string>& extra, int& status) {
-  int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (inotifyFd < 0) return false;
-  inotify_add_watch(inotifyFd, logs.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
-  TServiceProcess service(programData, programData, {}, extra);
-  bool ran =
-      service.spawned && WaitForLog(inotifyFd, logs, "|Run Complete. Reverting to schedule|");
-  if (service.spawned) {
-    kill(service.pid, SIGTERM);
-    status = service.Wait();
-  }
-  close(inotifyFd);
-  return ran;
-}
 
 TEST(EndToEnd, FirstTickRunsTheInitialCleanupAndSigtermStopsTheService) {
   testsupport::TempDir temp;

@@ -12,10 +12,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/support/log_wait.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -105,5 +107,33 @@ struct TServiceProcess {
   bool spawned = false;
   bool ended = false;
 };
+
+// Runs the program on the settings folder below `programData` (with `extra`
+// added to its environment) until its first run completes or 20 s pass, then
+// stops it with SIGTERM. True when the run completed; `status` is the exit
+// status (-1 when a signal ended it). `peakKb`, when given, receives the
+// program's peak resident memory in KiB up to the end of the run (its own
+// VmHWM: getrusage's figure for a child also counts the test process's
+// memory, which a spawned child shares until it runs the program).
+inline bool RunService(const std::string& programData, const std::string& logs,
+                       const std::vector<std::string>& extra, int& status, long* peakKb = nullptr) {
+  int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (inotifyFd < 0) return false;
+  inotify_add_watch(inotifyFd, logs.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
+  TServiceProcess service(programData, programData, {}, extra);
+  bool ran = service.spawned &&
+             testsupport::WaitForLog(inotifyFd, logs, "|Run Complete. Reverting to schedule|");
+  if (ran && peakKb) {
+    std::string st = testsupport::ReadFileBytes("/proc/" + std::to_string(service.pid) + "/status");
+    size_t at = st.find("VmHWM:");
+    *peakKb = at == std::string::npos ? -1 : std::atol(st.c_str() + at + 6);
+  }
+  if (service.spawned) {
+    kill(service.pid, SIGTERM);
+    status = service.Wait();
+  }
+  close(inotifyFd);
+  return ran;
+}
 
 }  // namespace servicetest

@@ -1,0 +1,155 @@
+// Deep trees cost a run memory by the number of folders and the length of
+// their own names, not by depth times folders; a folder whose path would be
+// longer than the system takes is reported once and not entered.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/process_limits.h"
+#include "tests/service/service_process.h"
+#include "tests/support/log_wait.h"
+#include "tests/support/temp_dir.h"
+
+namespace servicetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A chain of `depth` folders named `name` below `top`, made relative to the
+// folder before (the paths soon pass what path-based calls take), with an
+// old file "f.log" in the folders at `fileLevels` (1 is the first folder).
+// Removed again, bottom up, when the scope ends.
+class TDeepChain {
+ public:
+  TDeepChain(const std::string& top, const std::string& name, int depth,
+             const std::vector<int>& fileLevels)
+      : fTop(top), fName(name) {
+    timespec old[2] = {{time(nullptr) - 30 * 86400, 0}, {time(nullptr) - 30 * 86400, 0}};
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 1; level <= depth && fd >= 0; ++level) {
+      int next = -1;
+      if (mkdirat(fd, name.c_str(), 0755) == 0)
+        next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = next;
+      for (int at : fileLevels) {
+        if (at != level || fd < 0) continue;
+        int file = openat(fd, "f.log", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        futimens(file, old);
+        close(file);
+      }
+      fMade = level;
+    }
+    if (fd >= 0) close(fd);
+  }
+  ~TDeepChain() {
+    // One descriptor per level, so nothing is named by a long path.
+    platform::RaiseOpenFileLimit();
+    std::vector<int> fds{open(fTop.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    while (fds.back() >= 0)
+      fds.push_back(openat(fds.back(), fName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    fds.pop_back();
+    for (size_t i = fds.size(); i-- > 0;) {
+      unlinkat(fds[i], "f.log", 0);
+      if (i + 1 < fds.size()) unlinkat(fds[i], fName.c_str(), AT_REMOVEDIR);
+      close(fds[i]);
+    }
+  }
+  int Made() const { return fMade; }
+  // Whether the file of `level` is still there.
+  bool FileAt(int level) const {
+    int fd = open(fTop.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int l = 1; l <= level && fd >= 0; ++l) {
+      int next = openat(fd, fName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = next;
+    }
+    bool there = fd >= 0 && faccessat(fd, "f.log", F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+    if (fd >= 0) close(fd);
+    return there;
+  }
+  // The path of the folder at `level`.
+  std::string Path(int level) const {
+    std::string path = fTop;
+    for (int l = 1; l <= level; ++l) path += "/" + fName;
+    return path;
+  }
+
+ private:
+  std::string fTop, fName;
+  int fMade = 0;
+};
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& needle) {
+  std::vector<std::string> lines;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+    size_t start = text.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    lines.push_back(text.substr(start, text.find("\r\n", at) - start));
+  }
+  return lines;
+}
+
+TEST(DeepTree, ChainsStopAtThePathLimitWithOneLineAndCostLittleMemory) {
+  struct {
+    const char* title;
+    std::string name;
+    int depth;
+  } cases[] = {
+      // Deeper than the path limit lets a walk go, so it must stop there.
+      {"4,000 folders of one letter", "d", 4000},
+      // Before, each folder's full path was kept: 1,000 levels cost 250 MB.
+      {"1,000 folders of 255 letters", std::string(255, 'x'), 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    testsupport::TempDir temp;
+    std::string folder = temp.file("Purgeway"), logs = folder + "/logs", data = temp.file("data");
+    fs::create_directories(logs);
+    fs::create_directories(data);
+    chmod(folder.c_str(), 0755);
+    // The deepest folder whose path the system still takes: 4095 bytes.
+    int last = 0;
+    while (data.size() + (last + 1) * (c.name.size() + 1) <= PATH_MAX - 1) ++last;
+    ASSERT_LT(last, c.depth);
+    TDeepChain chain(data, c.name, c.depth, {1, last / 2, last, last + 1, c.depth});
+    ASSERT_EQ(chain.Made(), c.depth);
+    testsupport::WriteFileBytes(folder + "/settings.ini",
+                                "[schedule]\r\nDaily=1\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n"
+                                "[Directories]\r\n" +
+                                    data +
+                                    "=1\r\n[Fileextensions]\r\n1=log\r\n"
+                                    "[Logging]\r\nfulllogging=1\r\n");
+    int status = 0;
+    long peakKb = -1;
+    ASSERT_TRUE(RunService(temp.path(), logs, {}, status, &peakKb)) << testsupport::AllLogs(logs);
+
+    for (int level : {1, last / 2, last}) EXPECT_FALSE(chain.FileAt(level)) << level;
+    for (int level : {last + 1, c.depth}) EXPECT_TRUE(chain.FileAt(level)) << level;
+    std::string text = testsupport::AllLogs(logs);
+    const std::string tooLong = chain.Path(last + 1);
+    const std::string expected = "|Path too long, not entered: " + tooLong.substr(0, 100) + "..." +
+                                 tooLong.substr(tooLong.size() - 100) + " (" +
+                                 std::to_string(tooLong.size()) +
+                                 " bytes; a path may have at most 4095)|";
+    std::vector<std::string> errors = LinesWith(text, "|error|");
+    EXPECT_EQ(errors.size(), 1u);
+    for (const std::string& error : errors)
+      EXPECT_NE(error.find(expected), std::string::npos) << error;
+    EXPECT_EQ(LinesWith(text, "|Reading:").size(), static_cast<size_t>(last + 1));
+    EXPECT_EQ(LinesWith(text, "|Deleted:").size(), 3u);
+    EXPECT_GT(peakKb, 0);
+#if !defined(__SANITIZE_ADDRESS__)  // whose allocator keeps freed memory back
+    EXPECT_LT(peakKb, 64 * 1024);
+#endif
+  }
+}
+
+}  // namespace
+}  // namespace servicetest
