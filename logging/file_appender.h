@@ -22,7 +22,8 @@
 // that failed for a passing reason (a lock held elsewhere, a full disk, a
 // failed rename) is repeated RetryCount times, 50 ms apart (through
 // platform::Sleep), then the message is given up silently. A file refused by
-// its checks is given up at once and reported like a refused folder.
+// its checks, or one the system will not open for writing (a read-only file
+// system), is given up at once and reported like a refused folder.
 //
 // Threads: append runs under the owning logger's log lock; the settings
 // change only through TNxLogger::initializeFileLogging (same lock) or

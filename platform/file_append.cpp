@@ -172,6 +172,12 @@ TAppendResult AppendToFileLocked(int aFolder, const std::string& aName, const st
       case EISDIR:
       case ENXIO:  // a socket
         return Fail(aError, TAppendResult::Refused, "not a regular file");
+      // The system will not let it be written, however often asked.
+      case EROFS:
+      case EACCES:
+      case EPERM:
+      case ENAMETOOLONG:
+        return Fail(aError, TAppendResult::Refused, "open: " + SystemReason(errno));
       default:
         return FailErrno(aError, "open", errno);
     }

@@ -13,8 +13,9 @@ enum class TAppendResult {
   Written,
   Failed,      // a lock held elsewhere or a system error: worth another attempt
   Refused,     // the name is no file of ours to write (a link, a folder, a FIFO,
-               // a socket, another user's file, a hard link): another attempt
-               // finds the same
+               // a socket, another user's file, a hard link), or the system
+               // will not open it for writing (a read-only file system, no
+               // access, a name too long): another attempt finds the same
   FolderGone,  // the folder was removed: nothing can be created in it
 };
 

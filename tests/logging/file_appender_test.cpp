@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <vector>
 
 #include "logging/nxLogging.h"
@@ -230,6 +232,40 @@ TEST_F(FileAppender, PlantedNameIsGivenUpAtOnceAndReportedOnce) {
     logger.info("m", "after");
     EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), Line("m", "after", "2017.05.02 14:30:05.250"));
     fs::remove(today);
+  }
+}
+
+// A log file that the system will never let this process open for writing
+// (its folder on a read-only file system, as ProtectSystem makes /etc and
+// /usr; a name longer than a file system takes): each attempt finds the
+// same, so the line is given up at once and the file reported once, not
+// every line held up by ten pauses and dropped without a word.
+TEST_F(FileAppender, FileTheSystemWillNotOpenIsGivenUpAtOnceAndReportedOnce) {
+  struct Case {
+    const char* what;
+    std::string base;  // the file name's base
+    bool readOnly;     // the log folder is a read-only mount
+    const char* reason;
+  } cases[] = {
+      {"read-only file system", "purgeway", true, "open: Read-only file system"},
+      {"name too long", std::string(300, 'n'), false, "open: File name too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    logs = dir.slash() + (c.readOnly ? "ro/" : "long/");
+    fs::create_directories(logs);
+    if (c.readOnly && mount("tmpfs", logs.c_str(), "tmpfs", MS_RDONLY, "mode=0755") != 0) {
+      std::cerr << "no read-only mount (" << errno << "): case skipped\n";
+      continue;
+    }
+    logger.initializeFileLogging("Purgeway Service", logs, c.base, 10, NXLFS_NEWFILES);
+    events.clear();
+    const int sleepsBefore = clock.SleepCount();
+    for (int i = 0; i < 3; ++i) logger.info("m", "not written");
+    EXPECT_EQ(clock.SleepCount() - sleepsBefore, 0);
+    EXPECT_EQ(events, std::vector<std::string>{"Log file refused: " + logs + c.base +
+                                               "_2017.05.02.nxlog (" + c.reason + ")"});
+    if (c.readOnly) umount2(logs.c_str(), MNT_DETACH);
   }
 }
 
