@@ -53,7 +53,9 @@ std::string EscapeControlChars(std::string_view text, TBackslash backslash) {
         out += "\\r";
       else if (c == '\t')
         out += "\\t";
-      else if (c < 0x20 || c == 0x7F)
+      // A log line writes any "|" inside a field as "-": left as it is, a
+      // name holding one would read back as another name.
+      else if (c < 0x20 || c == 0x7F || c == '|')
         AppendByte(out, c);
       else
         out += static_cast<char>(c);

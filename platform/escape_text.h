@@ -4,8 +4,8 @@
 // what happened. Every escape starts with a backslash, and a backslash itself
 // is doubled, so an escaped text reads back to exactly one original:
 // - "\" becomes \\;
-// - LF, CR and TAB become \n, \r and \t; every other byte below 0x20 and DEL
-//   become \xNN;
+// - LF, CR and TAB become \n, \r and \t; every other byte below 0x20, DEL
+//   and "|" (which the log line would turn into "-") become \xNN;
 // - a byte that is not part of a valid UTF-8 sequence becomes \xNN (so the
 //   log stays valid UTF-8);
 // - the characters that show nothing or move what is around them become

@@ -48,7 +48,10 @@ bool Tpurgewayservice::runtoday() {
     // tried again in its period; the initial run stays pending until done.
     if (kind != TRunKind::Initial) lastrundate = platform::TruncToMinute(platform::Now());
     writelog("Runtoday", "info", RunMessage(kind));
-    deletefiles();
+    {
+      TTickReports::TRun run(tickReports);
+      deletefiles();
+    }
     if (kind == TRunKind::Initial) initialrun = false;
   }
   return !decision.runs.empty();

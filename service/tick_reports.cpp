@@ -8,10 +8,20 @@ TTickReports::TTick::TTick(TTickReports& reports) : fReports(reports) {
 
 TTickReports::TTick::~TTick() { fReports.fInTick = false; }
 
+TTickReports::TRun::TRun(TTickReports& reports) : fReports(reports) {
+  fReports.fRunPrevious.swap(fReports.fRunCurrent);
+  fReports.fRunCurrent.clear();
+  fReports.fInRun = true;
+}
+
+TTickReports::TRun::~TRun() { fReports.fInRun = false; }
+
 bool TTickReports::ToStderr(const std::string& line) {
   if (!fInTick) return true;
-  const bool said = fPrevious.count(line) > 0 || fCurrent.count(line) > 0;
-  fCurrent.insert(line);
+  std::set<std::string>& previous = fInRun ? fRunPrevious : fPrevious;
+  std::set<std::string>& current = fInRun ? fRunCurrent : fCurrent;
+  const bool said = previous.count(line) > 0 || current.count(line) > 0;
+  current.insert(line);
   return !said;
 }
 

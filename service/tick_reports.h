@@ -4,9 +4,11 @@
 // reach the terminal or the journal thousands of times a day.
 // - Stderr: an error or warning line written during a tick goes out unless
 //   the previous tick wrote the same line (or this tick already did). So it
-//   comes again when it changes, or after a tick without it. The daily log
-//   file still gets every tick's lines. Lines written outside a tick (start,
-//   stop) always go out.
+//   comes again when it changes, or after a tick without it. A line written
+//   during a cleanup run is compared with the previous run's instead: the
+//   ticks between two runs do not look at the folders, so they do not clear
+//   it. The daily log file still gets every tick's lines. Lines written
+//   outside a tick (start, stop) always go out.
 // - An unreadable start date or time is said at all, in the log file and on
 //   stderr, once per value: again when the value changes, or after a tick
 //   that read the value or found it missing.
@@ -30,6 +32,19 @@ class TTickReports {
     TTickReports& fReports;
   };
 
+  // Marks the lines written while it lives, inside a tick, as those of one
+  // cleanup run.
+  class TRun {
+   public:
+    explicit TRun(TTickReports& reports);
+    ~TRun();
+    TRun(const TRun&) = delete;
+    TRun& operator=(const TRun&) = delete;
+
+   private:
+    TTickReports& fReports;
+  };
+
   // True when `line`, an error or a warning being logged now, should also
   // go to stderr.
   bool ToStderr(const std::string& line);
@@ -43,5 +58,8 @@ class TTickReports {
   bool fInTick = false;
   std::set<std::string> fPrevious;  // stderr lines of the previous tick
   std::set<std::string> fCurrent;   // stderr lines of this tick so far
-  std::string fSaid[2];             // the unreadable-value line last said, per value
+  bool fInRun = false;
+  std::set<std::string> fRunPrevious;  // stderr lines of the previous run
+  std::set<std::string> fRunCurrent;   // stderr lines of this run so far
+  std::string fSaid[2];                // the unreadable-value line last said, per value
 };

@@ -41,10 +41,12 @@ TEST(EscapeControlChars, EscapesEachClassOfCharacterThatHidesOrBreaksText) {
   } cases[] = {
       {"plain", "plain/path.log", "plain/path.log"},
       {"backslash", "a\\b", "a\\\\b"},
-      {"backslash before n", "a\\nPurgeway Service|x", "a\\\\nPurgeway Service|x"},
+      {"backslash before n", "a\\nPurgeway Service|x", "a\\\\nPurgeway Service\\x7Cx"},
       {"backslash at the end", "dir\\", "dir\\\\"},
       {"line breaks and tab", "a\nb\rc\td", "a\\nb\\rc\\td"},
       {"other C0 and DEL", "x\x01y\x1f\x7fz", "x\\x01y\\x1F\\x7Fz"},
+      // The log line would write it as "-", the name of another file.
+      {"pipe", "a|b", "a\\x7Cb"},
       // Bytes that are not UTF-8: Latin-1, a cut sequence, overlong forms,
       // a surrogate, beyond U+10FFFF, stray continuation bytes.
       {"Latin-1 byte", "caf\xe9.log", "caf\\xE9.log"},
@@ -131,7 +133,7 @@ TEST(EscapeControlChars, LeavesLettersOfEveryScriptEmojiAndCombiningMarksAlone) 
       "\xe2\x9d\xa4\xef\xb8\x8f",                          // heart with variation selector
       "\xef\xbf\xbd \xc2\xa0\xe3\x80\x80",                 // U+FFFD, no-break and ideographic space
       "\xf0\x90\x8c\xb0\xf0\x9d\x90\x80",                  // Gothic, mathematical bold
-      "~!@#$%^&*()_+{}[]:;\"'<>,.?/ |-=`",                 // ASCII punctuation
+      "~!@#$%^&*()_+{}[]:;\"'<>,.?/ -=`",                  // ASCII punctuation but "|"
   };
   for (const char* text : texts) EXPECT_EQ(platform::EscapeControlChars(text), text) << text;
 }

@@ -141,5 +141,43 @@ TEST(EndToEnd, UnderALatin1LocalePathsAreFoundAndLoggedAsUtf8) {
   EXPECT_NE(text.find("|1 Files deleted|"), std::string::npos) << text;
 }
 
+// A "|" in a name: the line writes any "|" inside a field as "-", so an
+// unescaped "a|b" would read back as "a-b", another file's name, and the
+// same error would read differently on stderr than in the log file.
+TEST(EndToEnd, NamesWithPipesReadBackOneWayInTheLogFileAndOnStderr) {
+  testsupport::TempDir temp;
+  std::string folder = temp.file("Purgeway"), logs = folder + "/logs", data = temp.file("data");
+  std::string shared = temp.file("shared");
+  fs::create_directories(logs);
+  chmod(folder.c_str(), 0755);
+  fs::create_directories(data);
+  fs::create_directories(shared + "/s|t");
+  // Group 1000 may rename in it: the directory below is refused.
+  ASSERT_EQ(chown(shared.c_str(), 0, 1000), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+  for (const char* f : {"/a|b.log", "/a-b.log"}) {
+    testsupport::WriteFileBytes(data + f, "x");
+    fs::last_write_time(data + f, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+  }
+  testsupport::WriteFileBytes(
+      folder + "/settings.ini",
+      "[schedule]\r\nDaily=1\r\nDate=\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n"
+      "[Directories]\r\n" +
+          data + "=0\r\n" + shared +
+          "/s|t=0\r\n[Fileextensions]\r\n1=log\r\n"
+          "[Logging]\r\nfulllogging=1\r\n");
+  int status = 0;
+  bool ran = RunService(temp.path(), logs, {}, status);
+  ASSERT_TRUE(ran) << AllLogs(logs);
+  const std::string text = AllLogs(logs);
+  EXPECT_NE(text.find("|Deleted:" + data + "/a\\x7Cb.log|"), std::string::npos) << text;
+  EXPECT_NE(text.find("|Deleted:" + data + "/a-b.log|"), std::string::npos) << text;
+  const std::string unsafe = "Unsafe directory path: " + shared + "/s\\x7Ct (" + shared +
+                             " can be renamed in by group 1000; chmod +t or chmod g-w on it)";
+  EXPECT_NE(text.find("|error|" + unsafe + "|"), std::string::npos) << text;
+  const std::string err = testsupport::ReadFileBytes(temp.file("stderr"));
+  EXPECT_NE(err.find(": " + unsafe + "\n"), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace servicetest

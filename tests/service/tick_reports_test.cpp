@@ -135,6 +135,42 @@ TEST_F(TickReportsTest, RepeatedErrorsReachStderrOnceAndUnreadableStartValuesOnc
   }
 }
 
+// The errors of a cleanup run come from the run alone: the ticks between
+// two runs of an hourly schedule do not look at the folders, so they do not
+// clear an error that the next run finds unchanged. A folder that stays
+// unsafe (or unreadable) reaches stderr once, not every hour.
+TEST_F(TickReportsTest, ARunsUnchangedErrorReachesStderrOnceAcrossTheTicksBetweenRuns) {
+  const std::string unsafe = "Unsafe directory path: relative (not an absolute path)";
+  const std::string bad =
+      "[schedule]\nHourly=1\nDate=01.01.2024\nTime=10:30\ndaysold=10\n\n"
+      "[Directories]\nrelative=0\n\n[Fileextensions]\n1=log\n";
+  const std::string good = ReplaceAll(bad, "relative", data);
+  const struct {
+    int hour, minute;
+    const std::string* settings;
+    std::string err, logged;
+  } ticks[] = {
+      {10, 30, &bad, unsafe, unsafe},                           // a run
+      {10, 31, &bad, "", ""},                                   // no run: nothing looked at
+      {11, 30, &bad, "", unsafe},                               // the next run: unchanged
+      {11, 31, &bad, "", ""},         {12, 30, &good, "", ""},  // a run without it clears it
+      {13, 30, &bad, unsafe, unsafe},
+  };
+  At(2024, 3, 5, 9, 0, 0);
+  testsupport::TStderrCapture capture(temp.file("stderr"));
+  Tpurgewayservice& svc = Start();
+  for (const auto& t : ticks) {
+    SCOPED_TRACE(std::to_string(t.hour) + ":" + std::to_string(t.minute));
+    WriteSettings(*t.settings);
+    At(2024, 3, 5, t.hour, t.minute, 0);
+    const size_t logFrom = log.size();
+    const size_t errFrom = capture.Peek().size();
+    svc.timerfire(svc.purgewayrun);
+    EXPECT_EQ(Messages(capture.Peek().substr(errFrom)), t.err);
+    EXPECT_EQ(LoggedErrors(logFrom), t.logged);
+  }
+}
+
 // The log file itself, not only what the logger was handed, keeps the
 // repeated lines that stderr leaves out.
 TEST_F(TickReportsTest, TheDailyLogFileKeepsEveryRepeatedLine) {
