@@ -70,8 +70,9 @@ struct TPathWalkPolicy {
   // Once the walk has passed a folder or followed link owned by a user other
   // than root, every later component must be owned by that same user: they
   // can rename anything in their folder, sticky or not, and so put another
-  // owner's folder under the name looked up next. This process's own user,
-  // when not root, counts as such a user.
+  // owner's folder under the name looked up next. The folder ".." goes back
+  // to and the "/" an absolute link target starts from are later components
+  // too. This process's own user, when not root, counts as such a user.
   bool keepUserOwner = false;
 };
 
