@@ -67,6 +67,11 @@ TTrustedFolder CreateTrustedFolder(const std::string& dir, mode_t mode) {
     case TWalkStop::DotDot:  // ".." goes back under this policy
       why = "\"..\" in the path";
       break;
+    case TWalkStop::OwnerChange:  // not asked for by this policy
+      result.refused = true;
+      why = "belongs to uid " + std::to_string(walk.entry.st_uid) + ", inside " + walk.userPath +
+            " of uid " + std::to_string(walk.user.st_uid);
+      break;
   }
   const bool itself = walk.path == WithoutTrailingDelimiters(dir);
   if (walk.stop == TWalkStop::SystemError)

@@ -98,7 +98,7 @@ class TWalker {
     }
     fResult.path = reached.path;
     fResult.entry = reached.st;
-    fResult.holder = fChain.size() > 1 ? fChain[fChain.size() - 2].st : reached.st;
+    fResult.holder = HolderOfLast();
     fResult.folder = std::move(reached.fd);
     return std::move(fResult);
   }
@@ -134,11 +134,36 @@ class TWalker {
     return Stop(TWalkStop::UntrustedFolder, fChain[index].path);
   }
 
+  // What holds fChain.back() ("/" holds itself).
+  const struct stat& HolderOfLast() const {
+    return fChain[fChain.size() > 1 ? fChain.size() - 2 : 0].st;
+  }
+
+  // With keepUserOwner: `st` (at `path`, held by `holder`) is the next
+  // component walked; refused when a user other than root has been passed and
+  // it is not theirs. The first component of such a user is remembered.
+  bool KeepsOwner(const struct stat& st, const std::string& path, const struct stat& holder) {
+    if (!fPolicy.keepUserOwner) return true;
+    if (!fUserPassed) {
+      if (st.st_uid == 0) return true;
+      fUserPassed = true;
+      fResult.userPath = path;
+      fResult.user = st;
+      return true;
+    }
+    if (st.st_uid == fResult.user.st_uid) return true;
+    fResult.entry = st;
+    fResult.holder = holder;
+    return Stop(TWalkStop::OwnerChange, path);
+  }
+
   // Goes into the folder `fd` (opened as `path`).
   bool Enter(TFdHandle fd, std::string path) {
     TLevel level{std::move(fd), std::move(path)};
     if (!level.fd.Valid() || fstat(level.fd.Fd(), &level.st) != 0)
       return Stop(TWalkStop::SystemError, level.path, errno);
+    if (!KeepsOwner(level.st, level.path, fChain.empty() ? level.st : fChain.back().st))
+      return false;
     fChain.push_back(std::move(level));
     return true;
   }
@@ -161,7 +186,13 @@ class TWalker {
     const std::string path = IncludeTrailingPathDelimiter(fChain.back().path) + name;
     if (name == "..") {
       if (!fPolicy.dotDotGoesBack) return Stop(TWalkStop::DotDot, path);
-      if (fChain.size() > 1) fChain.pop_back();
+      if (fChain.size() == 1) return true;
+      // Going back up is a step like any other: a link of a user's with a
+      // target "../x" would otherwise lead out of that user's folders.
+      fChain.pop_back();
+      fResult.step = path;
+      if (!KeepsOwner(fChain.back().st, fChain.back().path, HolderOfLast())) return false;
+      fResult.step.clear();
       return true;
     }
     // A name is looked up here: whoever may rename in this folder decides
@@ -186,11 +217,17 @@ class TWalker {
   bool Follow(const TFdHandle& link, const std::string& path) {
     if (!fPolicy.followLinks || !LinkMayBeFollowed(fResult.holder, fResult.entry))
       return Stop(TWalkStop::UntrustedLink, path);
+    if (!KeepsOwner(fResult.entry, path, fResult.holder)) return false;
     if (++fLinks > kMaxLinks) return Stop(TWalkStop::SystemError, path, ELOOP);
     std::string target;
     if (!ReadLink(link.Fd(), target)) return Stop(TWalkStop::SystemError, path, errno);
-    if (!target.empty() && target[0] == PathDelim) fChain.resize(1);
     PushComponents(target, fTodo);
+    if (target.empty() || target[0] != PathDelim) return true;
+    // An absolute target starts again at "/", a later component as well.
+    fChain.resize(1);
+    fResult.step = path;
+    if (!KeepsOwner(fChain[0].st, fChain[0].path, fChain[0].st)) return false;
+    fResult.step.clear();
     return true;
   }
 
@@ -199,6 +236,7 @@ class TWalker {
   std::vector<TLevel> fChain;
   std::deque<std::string> fTodo;
   int fLinks = 0;
+  bool fUserPassed = false;  // fResult.user holds the first user's component
   TPathWalk fResult;
 };
 

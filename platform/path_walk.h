@@ -67,6 +67,13 @@ struct TPathWalkPolicy {
   // (which has met `above`), given exactly this mode whatever the umask, and
   // walked into like any other.
   mode_t createMode = 0;
+  // Once the walk has passed a folder or followed link owned by a user other
+  // than root, every later component must be owned by that same user: they
+  // can rename anything in their folder, sticky or not, and so put another
+  // owner's folder under the name looked up next. The folder ".." goes back
+  // to and the "/" an absolute link target starts from are later components
+  // too. This process's own user, when not root, counts as such a user.
+  bool keepUserOwner = false;
 };
 
 enum class TWalkStop {
@@ -78,6 +85,7 @@ enum class TWalkStop {
   UntrustedFolder,  // `entry` is a folder that fails its folder rule
   UntrustedLink,    // `entry` is a link that may not be followed
   DotDot,           // ".." where the policy does not go back
+  OwnerChange,      // `entry` is not owned by the user of `user` (keepUserOwner)
 };
 
 struct TPathWalk {
@@ -93,6 +101,13 @@ struct TPathWalk {
   int error = 0;          // SystemError: the errno
   // UntrustedFolder: the rule `entry` failed.
   TFolderRule failedRule = TFolderRule::Any;
+  // OwnerChange: the first component of a user other than root that the walk
+  // passed, as walked, and what it is.
+  std::string userPath;
+  struct stat user {};
+  // OwnerChange where a ".." or a link with an absolute target led out of
+  // that user's folders: the step, as walked ("/srv/u/.." or the link).
+  std::string step;
 };
 
 // Walks `path` to the folder it names under `policy`.

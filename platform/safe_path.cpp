@@ -26,6 +26,25 @@ std::string RenamableRefusal(const std::string& path, const struct stat& folder)
   return path + " can be renamed in by " + who + "; chmod +t or chmod " + bits + "-w on it";
 }
 
+// Why the component the walk stopped at is refused: it is not owned by the
+// user whose folder (or link) the walk passed before it, and that user can
+// rename it away and put another folder in its place; or a ".." or a link
+// led back out of that user's folders.
+std::string OwnerRefusal(const TPathWalk& walk) {
+  const std::string owner = std::to_string(walk.user.st_uid);
+  const std::string of = walk.userPath + " of uid " + owner;
+  const std::string belongs = walk.path + " belongs to uid " + std::to_string(walk.entry.st_uid);
+  const char* const relink = ", who can change where it leads; configure the folder it leads to";
+  if (S_ISLNK(walk.user.st_mode)) return belongs + ", reached through " + of + relink;
+  const size_t n = walk.step.size();
+  if (n >= 3 && walk.step.compare(n - 3, 3, "/..") == 0)
+    return walk.step + " leads back out of " + of + "; configure the path without \"..\"";
+  if (!walk.step.empty()) return walk.step + " leads out of " + of + relink;
+  return belongs + ", inside " + of + ", who can rename it; " +
+         (S_ISLNK(walk.entry.st_mode) ? "chown -h " : "chown ") + owner + " " + walk.path +
+         " if it is meant to be theirs, else chown root " + walk.userPath;
+}
+
 TDirHandle Refuse(std::string& why, std::string reason) {
   why = std::move(reason);
   errno = EPERM;
@@ -38,14 +57,17 @@ TDirHandle OpenDirectorySafely(const std::string& path, std::string& why) {
   why.clear();
   // Folders on the way may be anyone's (a user's own home is theirs to
   // rearrange), but none may let others rename in it: a folder renamed onto
-  // the configured name would have root clean it. The links among them are
-  // another way elsewhere. The folder reached may be anyone's, any mode: the
-  // walk inside it never follows a link.
+  // the configured name would have root clean it. For the same reason, below
+  // a user's folder everything must be that user's: they can rename another
+  // owner's folder onto the name, sticky or not. The links among them are
+  // another way elsewhere. The folder reached may be any mode: the walk
+  // inside it never follows a link.
   TPathWalkPolicy policy;
   policy.above = TFolderRule::NotRenamable;
   policy.reached = TFolderRule::Any;
   policy.followLinks = true;
   policy.dotDotGoesBack = true;
+  policy.keepUserOwner = true;
   TPathWalk walk = WalkPath(path, policy);
   switch (walk.stop) {
     case TWalkStop::None:
@@ -58,6 +80,8 @@ TDirHandle OpenDirectorySafely(const std::string& path, std::string& why) {
       return Refuse(why, RenamableRefusal(walk.path, walk.entry));
     case TWalkStop::UntrustedLink:
       return Refuse(why, LinkRefusal(walk.holder, walk.entry));
+    case TWalkStop::OwnerChange:
+      return Refuse(why, OwnerRefusal(walk));
     case TWalkStop::NotAFolder:
       errno = ENOTDIR;
       return TDirHandle();

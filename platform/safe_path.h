@@ -10,9 +10,12 @@
 // planted in a user's folder does not). The folders above the one named may
 // be anyone's but must not be writable by group or others unless sticky:
 // whoever may rename in one of them could put another folder in place of
-// the one named. The folder named itself may be anyone's, any mode: the walk
-// below it never follows a link. ".." goes back to the folder the path came
-// from.
+// the one named. Once the walk has passed a folder or link of a user other
+// than root (this process's user included), every later component, the
+// folder named too, must be that user's: the owner of a folder can rename
+// anything in it, sticky or not. Otherwise the folder named may be anyone's,
+// any mode: the walk below it never follows a link. ".." goes back to the
+// folder the path came from.
 //
 // Threads: any; nothing is shared.
 #include <string>
@@ -25,7 +28,8 @@ namespace platform {
 // handle is invalid and either
 // - `why` says why the path is refused (a NUL byte in it, not absolute, a
 //   link that may not be followed, a folder above that others may rename in,
-//   named in `why` as walked), errno EPERM; or
+//   a component of another owner inside a user's folder, named in `why` as
+//   walked), errno EPERM; or
 // - `why` is empty and errno holds the system's reason (ENOENT, ENOTDIR,
 //   ELOOP for more than 40 links, EMFILE, ...).
 TDirHandle OpenDirectorySafely(const std::string& path, std::string& why);

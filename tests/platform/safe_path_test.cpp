@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kUser = 1000;  // an unprivileged account; the tests run as root
+constexpr uid_t kUser = 1000;   // an unprivileged account; the tests run as root
+constexpr uid_t kOther = 1001;  // another one
 
 bool SameFile(const platform::TDirHandle& handle, const std::string& path) {
   struct stat a {
@@ -63,6 +64,26 @@ class SafePathTest : public ::testing::Test {
     Dir("sticky", 01777);
     Dir("sticky/sub", 0755);
     fs::create_symlink(root + "/safe/target", root + "/sticky/app");
+    // What a user can rename onto a name in their own folders: root's folder,
+    // another user's, in a plain and in a sticky folder of theirs.
+    Dir("user/real/mine", 0755, kUser);
+    Dir("user/real/mine/deep", 0700, kUser);
+    Dir("user/real/rootowned", 0755);
+    Dir("user/real/other", 0755, kOther);
+    Dir("usticky", 01777, kUser);
+    Dir("usticky/rootowned", 0755);
+    Dir("usticky/other", 0755, kOther);
+    Dir("sticky/usub", 0755, kUser);
+    Dir("sticky/usub/rootowned", 0755);
+    // Links of the user's own, followed only while the process runs as them.
+    UserLink("real", "user/ulink", kUser);
+    UserLink(root + "/safe/target", "user/uabs", kUser);
+    UserLink("..", "user/real/uup", kUser);
+    UserLink("real", "user/rootlink", 0);
+  }
+  void UserLink(const std::string& target, const std::string& name, uid_t owner) {
+    fs::create_symlink(target, root + "/" + name);
+    ASSERT_EQ(lchown((root + "/" + name).c_str(), owner, owner), 0);
   }
   void Dir(const std::string& name, mode_t mode, uid_t owner = 0) {
     std::string path = root + "/" + name;
@@ -140,6 +161,91 @@ TEST_F(SafePathTest, FoldersBelowAFolderOthersMayRenameInAreRefusedNamingIt) {
   }
 }
 
+TEST_F(SafePathTest, BelowAUsersFolderEverythingMustBeThatUsers) {
+  // The owner of a folder can rename anything in it, sticky or not: below it
+  // another owner's folder can be theirs to swap in under the name.
+  const std::string u = std::to_string(kUser), o = std::to_string(kOther);
+  auto refusal = [&](const std::string& at, const std::string& owner, const std::string& in) {
+    return root + at + " belongs to uid " + owner + ", inside " + root + in + " of uid " + u +
+           ", who can rename it; chown " + u + " " + root + at +
+           " if it is meant to be theirs, else chown root " + root + in;
+  };
+  struct {
+    std::string path;
+    std::string opens;  // the folder expected, or empty for a refusal
+    std::string why;
+  } cases[] = {
+      {"/user/real/mine/deep", "/user/real/mine/deep", ""},
+      {"/usticky", "/usticky", ""},
+      {"/sticky/usub", "/sticky/usub", ""},  // from root's into a user's
+      {"/user/real/mine/..", "/user/real", ""},
+      {"/user/real/rootowned", "", refusal("/user/real/rootowned", "0", "/user")},
+      {"/user/real/rootowned/", "", refusal("/user/real/rootowned", "0", "/user")},
+      {"/user/real/other", "", refusal("/user/real/other", o, "/user")},
+      {"/usticky/rootowned", "", refusal("/usticky/rootowned", "0", "/usticky")},
+      {"/usticky/other", "", refusal("/usticky/other", o, "/usticky")},
+      {"/sticky/usub/rootowned", "", refusal("/sticky/usub/rootowned", "0", "/sticky/usub")},
+      {"/user/../safe", "",
+       root + "/user/.. leads back out of " + root + "/user of uid " + u +
+           "; configure the path without \"..\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string why = "stale";
+    platform::TDirHandle handle = platform::OpenDirectorySafely(root + c.path, why);
+    EXPECT_EQ(why, c.why);
+    if (c.opens.empty()) {
+      EXPECT_FALSE(handle.Valid());
+      EXPECT_EQ(errno, EPERM);
+    } else {
+      ASSERT_TRUE(handle.Valid()) << strerror(errno);
+      EXPECT_TRUE(SameFile(handle, root + c.opens));
+    }
+  }
+}
+
+TEST_F(SafePathTest, TheProcesssOwnUserIsAUserLikeAnyOther) {
+  // Run as the user, the walk follows the user's own links; what they lead to
+  // must still be the user's alone.
+  const std::string u = std::to_string(kUser);
+  ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+  struct {
+    std::string path;
+    std::string opens;
+    std::string why;
+  } cases[] = {
+      {"/user/ulink", "/user/real", ""},
+      {"/user/uabs", "",
+       root + "/user/uabs leads out of " + root + "/user of uid " + u +
+           ", who can change where it leads; configure the folder it leads to"},
+      {"/safe/userlink", "",
+       root + "/safe/target belongs to uid 0, reached through " + root + "/safe/userlink of uid " +
+           u + ", who can change where it leads; configure the folder it leads to"},
+      {"/user/real/uup/../safe", "",
+       root + "/user/.. leads back out of " + root + "/user of uid " + u +
+           "; configure the path without \"..\""},
+      {"/user/rootlink", "",
+       root + "/user/rootlink belongs to uid 0, inside " + root + "/user of uid " + u +
+           ", who can rename it; chown -h " + u + " " + root +
+           "/user/rootlink if it is meant to be theirs, else chown root " + root + "/user"},
+  };
+  ASSERT_EQ(seteuid(kUser), 0);
+  std::vector<std::string> whys;
+  std::vector<bool> opened;
+  for (const auto& c : cases) {
+    std::string why = "stale";
+    platform::TDirHandle handle = platform::OpenDirectorySafely(root + c.path, why);
+    whys.push_back(why);
+    opened.push_back(handle.Valid() && SameFile(handle, root + c.opens));
+  }
+  ASSERT_EQ(seteuid(0), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].path);
+    EXPECT_EQ(whys[i], cases[i].why);
+    EXPECT_EQ(opened[i], !cases[i].opens.empty());
+  }
+}
+
 TEST_F(SafePathTest, PathsThatAreNotPlainAbsolutePathsAreRefused) {
   struct {
     std::string path;
@@ -199,6 +305,8 @@ TEST_F(SafePathTest, WalkStopsWhereItsPolicySaysAndNamesTheComponent) {
                                             true};
   const platform::TPathWalkPolicy ownFolder{TFolderRule::Trusted, TFolderRule::TrustedStrict, true,
                                             true};
+  platform::TPathWalkPolicy userKept = unrenamed;
+  userKept.keepUserOwner = true;
   struct {
     const char* title;
     platform::TPathWalkPolicy policy;
@@ -220,6 +328,18 @@ TEST_F(SafePathTest, WalkStopsWhereItsPolicySaysAndNamesTheComponent) {
        "/sticky"},
       {"strict only for the folder reached", ownFolder, "/sticky/sub", TWalkStop::None,
        "/sticky/sub"},
+      {"root's folder in a user's, unchecked", unrenamed, "/user/real/rootowned", TWalkStop::None,
+       "/user/real/rootowned"},
+      {"root's folder in a user's", userKept, "/user/real/rootowned/x", TWalkStop::OwnerChange,
+       "/user/real/rootowned"},
+      {"another user's folder in a user's", userKept, "/user/real/other", TWalkStop::OwnerChange,
+       "/user/real/other"},
+      {"root's folder in a user's sticky one", userKept, "/usticky/rootowned",
+       TWalkStop::OwnerChange, "/usticky/rootowned"},
+      {"a user's folders all the way", userKept, "/user/real/mine/deep", TWalkStop::None,
+       "/user/real/mine/deep"},
+      {"a user's folder in root's sticky one", userKept, "/sticky/usub", TWalkStop::None,
+       "/sticky/usub"},
       {"a followed link is walked as its target", trusting, "/safe/abs/inner", TWalkStop::None,
        "/safe/target/inner"},
       {"no link followed", strict, "/safe/abs", TWalkStop::UntrustedLink, "/safe/abs"},

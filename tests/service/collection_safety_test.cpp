@@ -3,6 +3,7 @@
 // that cannot be read.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,20 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kUser = 1000;
+constexpr uid_t kOther = 1001;
+
+// Renames `from` to `to` in `folder` as the user `uid` would, in a child
+// process; the errno of the rename, 0 when it worked.
+int RenameAs(uid_t uid, const std::string& folder, const char* from, const char* to) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(255);
+    _exit(rename(from, to) == 0 ? 0 : errno);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 class CollectionSafetyTest : public ServiceFixture {
  protected:
@@ -82,6 +97,52 @@ TEST_F(CollectionSafetyTest, UnsafeConfiguredPathsCleanNothingAndSayWhy) {
     EXPECT_EQ(Messages("Deletefiles").front(), "0 Files deleted");
   }
   fs::current_path(cwd);
+}
+
+TEST_F(CollectionSafetyTest, AUserCannotRenameAnotherOwnersFolderOntoTheConfiguredName) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand folders to other users";
+  // The user owns u; root cleans u/cache. Sticky or not, the user may rename
+  // any folder in u, root's or another user's, onto "cache".
+  struct {
+    const char* title;
+    mode_t mode;    // of the user's folder
+    uid_t owner;    // of the folder renamed onto the configured name
+    mode_t theirs;  // its mode
+    bool cleaned;   // the user's own folder is theirs to have cleaned
+  } cases[] = {
+      {"root's folder in a 0755 folder of the user's", 0755, 0, 0700, false},
+      {"root's folder in a 1777 folder of the user's", 01777, 0, 0700, false},
+      {"another user's folder in the user's", 0755, kOther, 0755, false},
+      {"another user's folder in a sticky one of the user's", 01777, kOther, 0755, false},
+      {"the user's own folder", 0755, kUser, 0755, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    log.clear();
+    const std::string u = data + "/u";
+    fs::remove_all(u);
+    MakeFile(u + "/kept/old.log", 10, Old());
+    ASSERT_EQ(chown((u + "/kept").c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod((u + "/kept").c_str(), c.theirs), 0);
+    ASSERT_EQ(chown(u.c_str(), kUser, kUser), 0);
+    ASSERT_EQ(chmod(u.c_str(), c.mode), 0);
+    ASSERT_EQ(RenameAs(kUser, u, "kept", "cache"), 0);
+    StartWith(u + "/cache=1\n");
+    service->deletefiles();
+    EXPECT_EQ(Exists(u + "/cache/old.log"), !c.cleaned);
+    if (c.cleaned) {
+      EXPECT_EQ(Errors(), std::vector<std::string>{});
+      EXPECT_EQ(Messages("Deletefiles").front(), "1 Files deleted");
+      continue;
+    }
+    const std::string owner = std::to_string(c.owner);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Unsafe directory path: " + u + "/cache (" + u +
+                                                 "/cache belongs to uid " + owner + ", inside " +
+                                                 u + " of uid 1000, who can rename it; chown " +
+                                                 "1000 " + u + "/cache if it is meant to be " +
+                                                 "theirs, else chown root " + u + ")"});
+    EXPECT_EQ(Messages("Deletefiles").front(), "0 Files deleted");
+  }
 }
 
 TEST_F(CollectionSafetyTest, LinksToDirectoriesAreNeverFileCandidates) {
