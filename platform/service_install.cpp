@@ -242,7 +242,9 @@ std::string ServiceUnitText(const TService& service, const std::string& programP
   std::string text = "[Unit]\nDescription=" + service.DisplayName + "\n\n[Service]\nType=simple\n" +
                      "ExecStart=" + QuoteExecPath(programPath) + "\nUser=" + user + "\n" +
                      // A run of many deletions finishes its tick before the stop.
-                     "Restart=on-failure\nRestartSec=30s\nTimeoutStopSec=5min\n" + kHardening;
+                     "Restart=on-failure\nRestartSec=30s\nTimeoutStopSec=5min\n" +
+                     // Without a terminal SIGHUP reads the settings again.
+                     "ExecReload=/bin/kill -HUP $MAINPID\n" + kHardening;
   if (service.StartType == TStartType::stAuto || service.StartType == TStartType::stBoot ||
       service.StartType == TStartType::stSystem)
     text += "\n[Install]\nWantedBy=multi-user.target\n";

@@ -543,9 +543,9 @@ int RunTool(const std::string& command, const std::string& outFile, std::string&
 TEST_F(ServiceAppTest, WrittenUnitIsHardenedAndPassesSystemdAnalyze) {
   ASSERT_EQ(RunWith({"-install", "-silent"}).status, 0);
   const std::string unit = testsupport::ReadFileBytes(Unit());
-  for (const char* line :
-       {"Type=simple\n", "User=root\n", "Restart=on-failure\n", "TimeoutStopSec=5min\n",
-        "NoNewPrivileges=yes\n", "RestrictAddressFamilies=AF_UNIX\n"})
+  for (const char* line : {"Type=simple\n", "User=root\n", "Restart=on-failure\n",
+                           "TimeoutStopSec=5min\n", "ExecReload=/bin/kill -HUP $MAINPID\n",
+                           "NoNewPrivileges=yes\n", "RestrictAddressFamilies=AF_UNIX\n"})
     EXPECT_NE(unit.find(line), std::string::npos) << line;
   for (const char* absent : {"[Install]", "ProtectHome", "PrivateTmp", "ProtectSystem=strict"})
     EXPECT_EQ(unit.find(absent), std::string::npos) << absent;
