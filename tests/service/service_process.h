@@ -72,6 +72,10 @@ struct TServiceProcess {
       terminalFd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
       if (terminalFd >= 0 && grantpt(terminalFd) == 0 && unlockpt(terminalFd) == 0)
         tty = ptsname(terminalFd);
+      if (tty.empty() && terminalFd >= 0) {
+        close(terminalFd);
+        terminalFd = -1;  // no terminal: the test can tell
+      }
       posix_spawn_file_actions_addopen(&actions, 0, tty.empty() ? "/nonexistent" : tty.c_str(),
                                        O_RDWR, 0);
     }
@@ -133,7 +137,7 @@ struct TServiceProcess {
 
   std::string outFile, errFile;
   pid_t pid = 0;
-  int terminalFd = -1;  // TTerminal::Own: the terminal's master side
+  int terminalFd = -1;  // TTerminal::Own: the terminal's master side, -1 if none was made
   bool spawned = false;
   bool ended = false;
 };

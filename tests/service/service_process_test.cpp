@@ -52,6 +52,11 @@ TEST(ServiceProcess, EachStopSignalStopsTheServiceAfterItsRun) {
     ASSERT_GE(inotifyFd, 0);
     inotify_add_watch(inotifyFd, logs.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
     TServiceProcess service(temp.path(), temp.path(), {}, {}, -1, terminal);
+    if (terminal == TTerminal::Own && service.terminalFd < 0) {
+      std::cout << "skipped: no pseudo-terminal can be made here\n";
+      close(inotifyFd);
+      continue;
+    }
     ASSERT_TRUE(service.spawned);
     bool ran = WaitForLog(inotifyFd, logs, "|Run Complete. Reverting to schedule|");
     kill(service.pid, sig);
