@@ -47,6 +47,16 @@ TServiceApplication::TServiceApplication(int argc, char** argv, TServiceInstallO
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   fCommand = ParseServiceCommandLine(args);
   ExitNow = [](int status) { _exit(status); };
+  HasControllingTerminal = [] {
+    const int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      return true;
+    }
+    // ENXIO: no controlling terminal (ENOENT: not even /dev/tty). Any other
+    // failure leaves SIGHUP a stop, as a terminal's hang-up is.
+    return errno != ENXIO && errno != ENOENT;
+  };
 }
 
 TServiceApplication::~TServiceApplication() {
@@ -89,12 +99,22 @@ int TServiceApplication::Run() {
 int TServiceApplication::InstallServices(bool install) {
   int status = 0;
   for (auto& service : fServices) {
-    std::string error =
-        install ? InstallServiceUnit(*service, fOptions) : UninstallServiceUnit(*service, fOptions);
+    std::vector<std::string> links;
+    std::string error = install ? InstallServiceUnit(*service, fOptions)
+                                : UninstallServiceUnit(*service, fOptions, &links);
+    if (!fCommand.silent)
+      for (const std::string& link : links)
+        fOut << "Removed " << link << " (a link to the unit)" << std::endl;
     if (!error.empty()) {
       fErr << "Service \"" << service->Name << "\" failed to "
            << (install ? "install" : "uninstall") << " with error: \"" << error << "\""
            << std::endl;
+      if (install && error == kServiceExists)
+        fErr << "The unit runs the installed program by its path, so an upgrade needs no new "
+                "unit: install the new build (cmake --install build --strip) and restart the "
+                "service (systemctl restart "
+             << service->Name << "). To write the unit anew, run " << fProgram
+             << " -uninstall, then " << fProgram << " -install." << std::endl;
       status = 1;
     } else if (!fCommand.silent) {
       fOut << (install ? "Service installed successfully" : "Service uninstalled successfully")
@@ -109,7 +129,12 @@ void TServiceApplication::Terminate() {
   TMessageLoop::Main().Quit();
 }
 
-void TServiceApplication::ServiceThread(int signalFd) {
+void TServiceApplication::Reload() {
+  for (auto& service : fServices)
+    if (service->OnReload) service->OnReload(*service);
+}
+
+void TServiceApplication::ServiceThread(int signalFd, int reloadFd) {
   if (DelayInitialize) Initialize();
   bool running = true;
   for (auto& service : fServices) {
@@ -130,9 +155,21 @@ void TServiceApplication::ServiceThread(int signalFd) {
   if (!running) return;
   // Wait for a stop request: a signal, or Terminate through the wake pipe.
   // Neither is drained, so the main thread sees the same request. poll skips
-  // a negative descriptor, so a missing signalfd leaves the pipe.
-  pollfd fds[2] = {{signalFd, POLLIN, 0}, {fWakeFd[0], POLLIN, 0}};
-  PollReadable(fds, 2, -1);
+  // a negative descriptor, so a missing signalfd leaves the pipe. A reload
+  // request is taken here and handed to the main thread.
+  std::weak_ptr<int> serving = fServing;
+  for (;;) {
+    pollfd fds[3] = {{signalFd, POLLIN, 0}, {fWakeFd[0], POLLIN, 0}, {reloadFd, POLLIN, 0}};
+    PollReadable(fds, 3, -1);
+    if ((fds[0].revents | fds[1].revents) & POLLIN) break;
+    if (!(fds[2].revents & POLLIN)) continue;
+    signalfd_siginfo info;
+    while (read(reloadFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    }
+    TMessageLoop::Main().Post([this, serving] {
+      if (serving.lock()) Reload();
+    });
+  }
   TMessageLoop::Main().Quit();
 }
 
@@ -160,17 +197,31 @@ int TServiceApplication::Serve() {
     LogEvent(TEventType::Error, std::string("Cannot start the service: ") + SystemReason(errno));
     return 1;
   }
-  // Block the stop signals here, before any thread exists, so every thread
-  // inherits the mask and only the signalfd sees them. SIGHUP (a closed
-  // terminal) stops the service like SIGTERM.
-  sigset_t stopSignals, oldMask;
+  // Block the signals here, before any thread exists, so every thread
+  // inherits the mask and only the signalfds see them. SIGHUP is a closed
+  // terminal where there is one, and stops the service like SIGTERM; a
+  // daemon without a terminal takes it as "read your settings again".
+  sigset_t stopSignals, hangUp, oldMask;
   sigemptyset(&stopSignals);
+  sigemptyset(&hangUp);
+  sigaddset(&hangUp, SIGHUP);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopSignals, sig);
   pthread_sigmask(SIG_BLOCK, &stopSignals, &oldMask);
+  int reloadFd = -1;
+  if (!HasControllingTerminal || !HasControllingTerminal()) {
+    reloadFd = signalfd(-1, &hangUp, SFD_CLOEXEC | SFD_NONBLOCK);
+    // Without its own signalfd SIGHUP stays a stop request.
+    if (reloadFd >= 0) sigdelset(&stopSignals, SIGHUP);
+  }
   int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
   // Without a signalfd nobody would ever see the blocked signals: give them
   // back their default action, so the service can at least still be killed.
-  if (signalFd < 0) pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  if (signalFd < 0) {
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    if (reloadFd >= 0) close(reloadFd);
+    reloadFd = -1;
+  }
+  fServing = std::make_shared<int>(0);
 
   TMessageLoop& loop = TMessageLoop::Main();
   // A tick that fails the same way as the one before (a refused settings
@@ -190,21 +241,23 @@ int TServiceApplication::Serve() {
         if (!repeated) LogEvent(TEventType::Error, message);
       });
   loop.ClearQuit();
-  std::thread serviceThread([this, signalFd] { ServiceThread(signalFd); });
+  std::thread serviceThread([this, signalFd, reloadFd] { ServiceThread(signalFd, reloadFd); });
   bool stopped = WaitForStart(signalFd);
   if (!stopped && fExitCode == 0) loop.Run();
   // The loop ends on a stop request; wake the service thread in case it
   // still waits.
   Signal(fWakeFd[1]);
   serviceThread.join();
+  fServing.reset();
   loop.SetExceptionHandler(nullptr);
-  if (signalFd >= 0) {
-    // Take the stop signals that came; they stay blocked, so one more during
-    // the module's destruction cannot cut the stop line off.
+  // Take the signals that came; they stay blocked, so one more during the
+  // module's destruction cannot cut the stop line off.
+  for (int fd : {signalFd, reloadFd}) {
+    if (fd < 0) continue;
     signalfd_siginfo info;
-    while (read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     }
-    close(signalFd);
+    close(fd);
   }
   return fExitCode;
 }

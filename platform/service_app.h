@@ -5,7 +5,11 @@
 //
 // Serving: a service thread runs each module's OnStart; the main thread
 // waits for it and then pumps TMessageLoop::Main() (timer ticks) until a stop
-// request: SIGTERM, SIGINT, SIGHUP or Terminate. A stop lets the tick that is
+// request: SIGTERM, SIGINT or Terminate, and SIGHUP while the program has a
+// controlling terminal (the terminal was closed). Without one (as under
+// systemd, or after setsid) SIGHUP asks for the settings to be read again:
+// once the start handlers are done, each module's OnReload runs in the main
+// thread, between ticks, and the service goes on. A stop lets the tick that is
 // being delivered finish; then the modules are freed, each after its
 // OnDestroy. A stop that comes while OnStart still runs is honoured too: no
 // tick runs, and when OnStart has not returned StartStopWaitMs later the
@@ -15,11 +19,12 @@
 // one that repeats unchanged tick after tick is reported once, and again
 // when it changes or after a tick that did not fail.
 //
-// Command line (service_command_line.h): "--help"/"-h" prints the usage on
-// `out`, "--version" the version, both returning 0; an unknown argument
-// prints an error and the usage on `err` and returns 2, touching nothing.
-// INSTALL/UNINSTALL report success on `out` (unless SILENT) and failure on
-// `err` (always), returning 0 or 1.
+// Command line (service_command_line.h): HELP prints the usage on `out`,
+// VERSION the version, both returning 0; an unknown argument prints an error
+// and the usage on `err` and returns 2, touching nothing. INSTALL/UNINSTALL
+// report success (and each link to the unit that UNINSTALL removed) on `out`
+// unless SILENT, and failure on `err` (always), returning 0 or 1; INSTALL
+// over an existing unit also says how to upgrade and how to reinstall.
 #include <atomic>
 #include <functional>
 #include <iostream>
@@ -53,6 +58,9 @@ class TServiceApplication {
   // how the program then ends (default: _exit). Tests replace both.
   int StartStopWaitMs = 10000;
   std::function<void(int status)> ExitNow;
+  // Whether the program has a controlling terminal, asked once when Run
+  // starts serving (default: /dev/tty can be opened). Tests replace it.
+  std::function<bool()> HasControllingTerminal;
 
   // Creates a module owned by the application and stores it in `reference`.
   template <class T>
@@ -71,8 +79,11 @@ class TServiceApplication {
  private:
   int InstallServices(bool install);
   int Serve();
-  // Service thread: the start handlers, then the wait for a stop request.
-  void ServiceThread(int signalFd);
+  // Service thread: the start handlers, then the wait for a stop request;
+  // a signal on `reloadFd` meanwhile posts the modules' OnReload.
+  void ServiceThread(int signalFd, int reloadFd);
+  // Main thread: each module's OnReload.
+  void Reload();
   // Main thread: true when a stop request came before (or with) the end of
   // the start handlers.
   bool WaitForStart(int signalFd);
@@ -86,6 +97,9 @@ class TServiceApplication {
   int fWakeFd[2] = {-1, -1};     // written by Terminate: a stop request
   int fStartedFd[2] = {-1, -1};  // written when the start handlers are done
   std::atomic<int> fExitCode{0};
+  // Held while serving: a reload posted to the main loop runs only while it
+  // lives, so one left in the loop never reaches freed modules.
+  std::shared_ptr<int> fServing;
   std::vector<std::unique_ptr<TService>> fServices;
 };
 

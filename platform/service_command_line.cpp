@@ -11,15 +11,20 @@ bool IsSwitch(const std::string& arg, const char* name) {
          strcasecmp(arg.c_str() + 1, name) == 0;
 }
 
+// True for "--NAME" in any letter case: the GNU spelling of help and version.
+bool IsLongOption(const std::string& arg, const char* name) {
+  return arg.size() > 2 && arg[0] == '-' && arg[1] == '-' && strcasecmp(arg.c_str() + 2, name) == 0;
+}
+
 }  // namespace
 
 TServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& args) {
   TServiceCommandLine result;
   bool install = false, uninstall = false, help = false, version = false;
   for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
+    if (IsSwitch(arg, "H") || IsSwitch(arg, "HELP") || IsLongOption(arg, "HELP")) {
       help = true;
-    } else if (arg == "--version") {
+    } else if (IsSwitch(arg, "VERSION") || IsLongOption(arg, "VERSION")) {
       version = true;
     } else if (IsSwitch(arg, "INSTALL")) {
       install = true;
@@ -57,11 +62,12 @@ std::string ServiceUsageText(const std::string& program, const std::string& unit
          "Without arguments runs the cleanup service in the foreground, as root.\n"
          "  -install     write the systemd unit " +
          unitName + ".service for this program\n" +
-         "  -uninstall   remove that unit\n"
+         "  -uninstall   remove that unit and the links enable or add-wants made to it\n"
          "  -silent      with -install or -uninstall: print nothing on success\n"
-         "  -h, --help   show this text and exit\n"
-         "  --version    show the version and exit\n"
-         "Switches may start with \"-\" or \"/\" and are read in any letter case.\n";
+         "  -h, -help    show this text and exit\n"
+         "  -version     show the version and exit\n"
+         "Switches start with \"-\" or \"/\" and are read in any letter case;\n"
+         "--help and --version work as well.\n";
 }
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 #pragma once
-// The command line of a service program: INSTALL, UNINSTALL and SILENT
-// (after "-" or "/", any letter case), plus "--help"/"-h" and "--version".
-// Anything else is an error, so a typo never starts the service; so is SILENT
-// without INSTALL or UNINSTALL.
+// The command line of a service program: INSTALL, UNINSTALL, SILENT, H,
+// HELP and VERSION after "-" or "/", and HELP and VERSION after "--", each
+// in any letter case: exactly the forms the usage text shows. Anything else
+// is an error, so a typo never starts the service; so is SILENT without
+// INSTALL or UNINSTALL.
 #include <string>
 #include <vector>
 

@@ -1,6 +1,8 @@
 #include "platform/service_install.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/fd_handle.h"
 #include "platform/files.h"
@@ -144,6 +147,85 @@ std::string FolderRefusal(const TPathWalk& walk) {
   return {};
 }
 
+// `path` with "." and ".." taken out and repeated "/" made one, as systemd
+// reads a link's target.
+std::string Lexical(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() > tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Removes the link `name` in the folder `holder` (`holderInLinks` as systemd
+// names it) when it points at `unit`; true when it did.
+bool RemoveLinkTo(int holder, const std::string& holderInLinks, const std::string& name,
+                  const std::string& unit, std::string& error) {
+  struct stat st {};
+  if (fstatat(holder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+    return false;
+  std::string target(PATH_MAX, '\0');
+  const ssize_t n = readlinkat(holder, name.c_str(), target.data(), target.size());
+  if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
+  target.resize(static_cast<size_t>(n));
+  if (Lexical(target[0] == '/' ? target : holderInLinks + target) != unit) return false;
+  if (unlinkat(holder, name.c_str(), 0) == 0) return true;
+  error = Quoted(holderInLinks + name) + ": " + SystemReason(errno);
+  return false;
+}
+
+// The links to the unit in the unit folder's *.wants/ and *.requires/
+// folders, removed; their paths appended to `removed`. "" or the reason.
+std::string RemoveUnitLinks(const std::string& unitName, const TServiceInstallOptions& options,
+                            std::vector<std::string>& removed) {
+  TPathWalkPolicy policy;
+  policy.above = TFolderRule::Trusted;
+  policy.reached = TFolderRule::Trusted;
+  policy.followLinks = true;
+  policy.dotDotGoesBack = false;
+  const TPathWalk walk = WalkPath(options.unitFolder, policy);
+  if (walk.stop == TWalkStop::SystemError && walk.error == ENOENT) return {};
+  if (walk.stop != TWalkStop::None) return FolderRefusal(walk);
+  const int listFd = openat(walk.folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd);
+  if (!dir) {
+    const std::string error = Quoted(options.unitFolder) + ": " + SystemReason(errno);
+    if (listFd >= 0) close(listFd);
+    return error;
+  }
+  const std::string unit = Lexical(options.unitFolderInLinks + unitName);
+  std::string error;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string folder = entry->d_name;
+    if (!EndsWith(folder, ".wants") && !EndsWith(folder, ".requires")) continue;
+    // A folder, not a link to one: what is removed is in the unit folder.
+    const TFdHandle holder(
+        openat(walk.folder.Fd(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!holder.Valid()) continue;
+    if (RemoveLinkTo(holder.Fd(), IncludeTrailingPathDelimiter(options.unitFolderInLinks + folder),
+                     unitName, unit, error))
+      removed.push_back(options.unitFolder + folder + "/" + unitName);
+  }
+  closedir(dir);
+  return error;
+}
+
 }  // namespace
 
 TServiceInstallOptions CompleteInstallOptions(TServiceInstallOptions options) {
@@ -151,6 +233,7 @@ TServiceInstallOptions CompleteInstallOptions(TServiceInstallOptions options) {
   if (!options.reloadDaemon) options.reloadDaemon = DefaultReload;
   if (options.programPath.empty()) options.programPath = ExecutablePath();
   options.unitFolder = IncludeTrailingPathDelimiter(options.unitFolder);
+  options.unitFolderInLinks = IncludeTrailingPathDelimiter(options.unitFolderInLinks);
   return options;
 }
 
@@ -162,7 +245,9 @@ std::string ServiceUnitText(const TService& service, const std::string& programP
   std::string text = "[Unit]\nDescription=" + service.DisplayName + "\n\n[Service]\nType=simple\n" +
                      "ExecStart=" + QuoteExecPath(programPath) + "\nUser=" + user + "\n" +
                      // A run of many deletions finishes its tick before the stop.
-                     "Restart=on-failure\nRestartSec=30s\nTimeoutStopSec=5min\n" + kHardening;
+                     "Restart=on-failure\nRestartSec=30s\nTimeoutStopSec=5min\n" +
+                     // Without a terminal SIGHUP reads the settings again.
+                     "ExecReload=/bin/kill -HUP $MAINPID\n" + kHardening;
   if (service.StartType == TStartType::stAuto || service.StartType == TStartType::stBoot ||
       service.StartType == TStartType::stSystem)
     text += "\n[Install]\nWantedBy=multi-user.target\n";
@@ -201,8 +286,7 @@ std::string InstallServiceUnit(const TService& service, const TServiceInstallOpt
            "; install it first (sudo cmake --install build) and run the installed copy";
   std::string unit = options.unitFolder + service.Name + ".service";
   int fd = open(unit.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0)
-    return errno == EEXIST ? "The specified service already exists." : SystemReason(errno);
+  if (fd < 0) return errno == EEXIST ? kServiceExists : SystemReason(errno);
   bool ok = WriteWhole(fd, ServiceUnitText(service, options.programPath)) &&
             fchmod(fd, 0644) == 0 && fsync(fd) == 0;
   int saved = errno;
@@ -217,13 +301,24 @@ std::string InstallServiceUnit(const TService& service, const TServiceInstallOpt
   return error;
 }
 
-std::string UninstallServiceUnit(const TService& service, const TServiceInstallOptions& options) {
-  std::string unit = options.unitFolder + service.Name + ".service";
-  if (unlink(unit.c_str()) != 0)
-    return errno == ENOENT ? "The specified service does not exist as an installed service."
-                           : SystemReason(errno);
-  std::string error;
-  if (options.systemdRunning()) options.reloadDaemon(error);
+std::string UninstallServiceUnit(const TService& service, const TServiceInstallOptions& options,
+                                 std::vector<std::string>* removedLinks) {
+  const std::string name = service.Name + ".service";
+  const std::string unit = options.unitFolder + name;
+  const bool removed = unlink(unit.c_str()) == 0;
+  const int unlinkError = removed ? 0 : errno;
+  if (!removed && unlinkError != ENOENT) return SystemReason(unlinkError);
+  // A boot link left behind would dangle, or bring back a unit installed
+  // later: gone with the unit, and even when the unit went before.
+  std::vector<std::string> links;
+  std::string error = RemoveUnitLinks(name, options, links);
+  if (removedLinks) *removedLinks = links;
+  if ((removed || !links.empty()) && options.systemdRunning()) {
+    std::string reloadError;
+    options.reloadDaemon(reloadError);
+    if (error.empty()) error = reloadError;
+  }
+  if (!removed) return "The specified service does not exist as an installed service.";
   return error;
 }
 

@@ -9,6 +9,7 @@
 // never as exceptions.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/service_module.h"
 
@@ -18,6 +19,10 @@ namespace platform {
 // temporary folder and fake the systemd check and the reload.
 struct TServiceInstallOptions {
   std::string unitFolder = "/etc/systemd/system/";
+  // The unit folder as the links of `systemctl enable` and `add-wants` name
+  // it; differs from unitFolder only where a test keeps a whole system
+  // root in a temporary folder.
+  std::string unitFolderInLinks = "/etc/systemd/system/";
   std::function<bool()> systemdRunning;                  // default: /run/systemd/system exists
   std::function<bool(std::string& error)> reloadDaemon;  // default: systemctl daemon-reload
   std::string programPath;                               // default: this program's own path
@@ -36,9 +41,17 @@ std::string ServiceUnitText(const TService& service, const std::string& programP
 // change; otherwise which path and why. Sticky folders (like /tmp) pass.
 std::string UntrustedProgramReason(const std::string& path);
 
+// What InstallServiceUnit says when the unit is there already.
+inline constexpr const char* kServiceExists = "The specified service already exists.";
+
 // Write or remove the unit and reload systemd when it runs. Return "" on
-// success, else the reason.
+// success, else the reason. Removing the unit also removes the links to it
+// that `systemctl enable` or `add-wants` made in the unit folder's *.wants/
+// and *.requires/ folders (a link named as the unit whose target is the
+// unit file; nothing else), even when the unit itself is gone already;
+// `removedLinks`, when given, receives their paths.
 std::string InstallServiceUnit(const TService& service, const TServiceInstallOptions& options);
-std::string UninstallServiceUnit(const TService& service, const TServiceInstallOptions& options);
+std::string UninstallServiceUnit(const TService& service, const TServiceInstallOptions& options,
+                                 std::vector<std::string>* removedLinks = nullptr);
 
 }  // namespace platform

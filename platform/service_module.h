@@ -24,6 +24,9 @@ class TService {
   // Runs in the main thread when the application frees the module, before
   // the module's members are destroyed.
   std::function<void(TService& sender)> OnDestroy;
+  // Runs in the main thread, between ticks, when the service is asked to
+  // read its settings again (SIGHUP while it has no controlling terminal).
+  std::function<void(TService& sender)> OnReload;
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/event_log.h"
 #include "platform/files.h"
 #include "platform/folder_create.h"
+#include "platform/instance_lock.h"
 #include "platform/settings_schema.h"
 #include "platform/system_info.h"
 
@@ -20,6 +21,12 @@ Tpurgewayservice::Tpurgewayservice(std::string settingsFolder)
   StartType = platform::TStartType::stManual;
   OnStart = [this](platform::TService& sender, bool& started) { Onstart(sender, started); };
   OnDestroy = [this](platform::TService& sender) { Servicedestroy(sender); };
+  // Read the settings again now: a tick out of turn, the timer re-armed
+  // from its end. Before the start has enabled the timer there is nothing
+  // to read again.
+  OnReload = [this](platform::TService&) {
+    if (purgewayrun.Enabled()) timerfire(purgewayrun);
+  };
   purgewayrun.SetInterval(kRunInterval);
   purgewayrun.SetEnabled(false);
   purgewayrun.OnTimer = [this](platform::TTimer& sender) { timerfire(sender); };
@@ -31,7 +38,37 @@ std::string Tpurgewayservice::GetSpecialFolder(int ASpecialFolderID) {
   return platform::GetSpecialFolder(ASpecialFolderID);
 }
 
-void Tpurgewayservice::Onstart(platform::TService& /*Sender*/, bool& /*Started*/) {
+bool Tpurgewayservice::lockInstance(int folderFd) {
+  const std::string path = userdata + kLockFileName;
+  platform::TInstanceLock lock = platform::TakeInstanceLock(folderFd, kLockFileName);
+  switch (lock.state) {
+    case platform::TInstanceLock::Taken:
+      fInstanceLock = std::move(lock.file);
+      if (!lock.reason.empty())
+        platform::LogEvent(platform::TEventType::Warning,
+                           "Cannot write the pid into " + path + " (" + lock.reason + ")");
+      return true;
+    case platform::TInstanceLock::Held:
+      platform::LogEvent(platform::TEventType::Error,
+                         "Purgewaysvr is already running for " + userdata + " (pid " +
+                             (lock.holder ? std::to_string(lock.holder) : "unknown") + ")");
+      return false;
+    case platform::TInstanceLock::Refused:
+      platform::LogEvent(platform::TEventType::Error,
+                         "Lock file refused: " + path + " (" + lock.reason + ")");
+      return false;
+    case platform::TInstanceLock::Failed:
+      break;
+  }
+  // The system will not let the file be made or locked (a read-only
+  // folder): the service still does its work, unguarded.
+  platform::LogEvent(
+      platform::TEventType::Warning,
+      "Cannot lock " + path + " (" + lock.reason + "); a second instance would not be stopped");
+  return true;
+}
+
+void Tpurgewayservice::Onstart(platform::TService& /*Sender*/, bool& Started) {
   userdata = fSettingsFolder.empty()
                  ? schema::SettingsFolderFrom(GetSpecialFolder(platform::CSIDL_COMMON_APPDATA))
                  : fSettingsFolder;
@@ -45,6 +82,10 @@ void Tpurgewayservice::Onstart(platform::TService& /*Sender*/, bool& /*Started*/
     platform::LogEvent(platform::TEventType::Error,
                        "Cannot create the settings folder \"" + userdata + "\": " + folder.reason +
                            (platform::IsSuperUser() ? "" : " (the service must run as root)"));
+  else if (!lockInstance(folder.folder.Fd())) {
+    Started = false;
+    return;
+  }
   lastrundate = platform::DateOf(platform::Now() - 1000.0);
   directorylist = std::make_unique<platform::TStringList>();
   extensionlist = std::make_unique<platform::TStringList>();

@@ -8,6 +8,10 @@
 // in the main thread. So the state is never touched by two threads at once
 // and needs no lock; the logger serialises its own appenders.
 //
+// One instance per settings folder: Onstart locks a lock file there before
+// it loads or logs anything, and a second instance (or a lock file planted
+// by someone else) ends the start with one line on the event log.
+//
 // Failures: a settings file that exists but cannot be opened (or is not
 // trusted) raises out of loadallini, and so out of Onstart or the tick; a
 // failed deletion is counted, never raised. A settings folder that cannot be
@@ -20,6 +24,7 @@
 #include "logging/nxLogging.h"
 #include "platform/codepage.h"
 #include "platform/datetime.h"
+#include "platform/fd_handle.h"
 #include "platform/fd_reserve.h"
 #include "platform/safe_walk.h"
 #include "platform/service_module.h"
@@ -31,6 +36,9 @@
 class Tpurgewayservice : public platform::TService {
  public:
   static constexpr unsigned kRunInterval = 30000;  // ms between the end of a tick and the next
+  // The lock file in the settings folder; neither program uses the name
+  // for anything else.
+  static constexpr const char* kLockFileName = "Purgewaysvr.lock";
 
   // `settingsFolder` (ending in "/") replaces the common application data
   // folder's "Purgeway/" when not empty: a test aid.
@@ -125,7 +133,12 @@ class Tpurgewayservice : public platform::TService {
   void processdirectories(const TDirScan& parent, const std::vector<std::string>& rootlist,
                           std::string& currentdir, TCandidateList& filelist);
 
+  // Locks the settings folder (`folderFd`) for this process; false, after
+  // one line on the event log, when the service must not go on.
+  bool lockInstance(int folderFd);
+
   std::string fSettingsFolder;
+  platform::TFdHandle fInstanceLock;  // held while the process lives
   // Descriptors for the log writer when a walk has used up the others.
   platform::TFdReserve fLogReserve{16};
 };

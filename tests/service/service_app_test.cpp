@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "platform/event_log.h"
@@ -292,6 +293,135 @@ TEST_F(ServiceAppTest, InstallingTwiceFailsEvenWhenSilent) {
   EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
 }
 
+// Over an existing unit, -install fails as before, but says how to upgrade
+// (the unit names the installed program, so new binaries need no new unit)
+// and how to write the unit anew.
+TEST_F(ServiceAppTest, InstallOverAnExistingUnitSaysHowToUpgradeAndReinstall) {
+  ASSERT_EQ(RunWith({"-install"}).status, 0);
+  const std::string unit = testsupport::ReadFileBytes(Unit());
+  for (const char* silent : {"", "-silent"}) {
+    SCOPED_TRACE(silent);
+    std::vector<std::string> args{"-install"};
+    if (*silent) args.push_back(silent);
+    TResult r = RunWith(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "Service \"purgewayservice\" failed to install with error: \"The specified service "
+              "already exists.\"\nThe unit runs the installed program by its path, so an upgrade "
+              "needs no new unit: install the new build (cmake --install build --strip) and "
+              "restart the service (systemctl restart purgewayservice). To write the unit anew, "
+              "run Purgewaysvr -uninstall, then Purgewaysvr -install.\n");
+    EXPECT_EQ(testsupport::ReadFileBytes(Unit()), unit);
+  }
+}
+
+// A unit folder laid out as systemd keeps it, in a temporary system root:
+// the unit, and the links `systemctl add-wants` or `enable` make to it.
+class UninstallLinksTest : public ServiceAppTest {
+ protected:
+  void SetUp() override {
+    ServiceAppTest::SetUp();
+    std::filesystem::create_directories(etcUnits);
+    std::filesystem::create_directories(libUnits);
+    for (const char* target : {"multi-user.target", "graphical.target"})
+      testsupport::WriteFileBytes(libUnits + "/" + target, "[Unit]\nDescription=Target\n");
+  }
+  TResult RunIn(std::vector<std::string> args) {
+    units = etcUnits;
+    return RunWith(std::move(args));
+  }
+  // A link in `folder` (below the unit folder) named `name` to `target`, as
+  // `systemctl --root add-wants` makes it where it can, else by hand.
+  void AddLink(const std::string& folder, const std::string& name, const std::string& target) {
+    std::filesystem::create_directories(etcUnits + "/" + folder);
+    std::filesystem::create_symlink(target, etcUnits + "/" + folder + "/" + name);
+  }
+  bool LinkExists(const std::string& path) const {
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(etcUnits + "/" + path));
+  }
+
+  std::string root = temp.file("root");
+  std::string etcUnits = root + "/etc/systemd/system";
+  std::string libUnits = root + "/usr/lib/systemd/system";
+};
+
+TEST_F(UninstallLinksTest, UninstallRemovesTheLinksToTheUnitAndSaysSo) {
+  ASSERT_EQ(RunIn({"-install", "-silent"}).status, 0);
+  const std::string unitInLinks = "/etc/systemd/system/purgewayservice.service";
+  // systemctl itself makes the boot links where it is installed.
+  const bool systemctl =
+      std::system(("systemctl --root='" + root +
+                   "' add-wants multi-user.target purgewayservice.service >/dev/null 2>&1 && "
+                   "systemctl --root='" +
+                   root + "' add-requires graphical.target purgewayservice.service >/dev/null 2>&1")
+                      .c_str()) == 0;
+  if (!systemctl) {
+    AddLink("multi-user.target.wants", "purgewayservice.service", unitInLinks);
+    AddLink("graphical.target.requires", "purgewayservice.service", unitInLinks);
+  }
+  ASSERT_TRUE(LinkExists("multi-user.target.wants/purgewayservice.service"));
+  ASSERT_TRUE(LinkExists("graphical.target.requires/purgewayservice.service"));
+  // A relative link to the unit is one too; links that lead elsewhere, or
+  // carry another name, or folders of another kind, are not ours.
+  AddLink("timers.target.wants", "purgewayservice.service", "../purgewayservice.service");
+  AddLink("basic.target.wants", "purgewayservice.service", "/etc/systemd/system/other.service");
+  AddLink("basic.target.wants", "other.service", unitInLinks);
+  AddLink("sysinit.target.upholds", "purgewayservice.service", unitInLinks);
+  AddLink("default.target.wants", "purgewayservice.service", "/lib/purgewayservice.service");
+  // A .wants "folder" that is a link to another folder is not entered.
+  std::filesystem::create_directories(temp.file("elsewhere"));
+  std::filesystem::create_symlink(unitInLinks, temp.file("elsewhere/purgewayservice.service"));
+  std::filesystem::create_directory_symlink(temp.file("elsewhere"),
+                                            etcUnits + "/linked.target.wants");
+  reloads = 0;
+  TResult r = RunIn({"-uninstall"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(std::filesystem::exists(etcUnits + "/purgewayservice.service"));
+  for (const char* gone : {"multi-user.target.wants/purgewayservice.service",
+                           "graphical.target.requires/purgewayservice.service",
+                           "timers.target.wants/purgewayservice.service"}) {
+    EXPECT_FALSE(LinkExists(gone)) << gone;
+    EXPECT_NE(r.out.find("Removed " + etcUnits + "/" + gone + " (a link to the unit)\n"),
+              std::string::npos)
+        << r.out;
+  }
+  for (const char* kept :
+       {"basic.target.wants/purgewayservice.service", "basic.target.wants/other.service",
+        "sysinit.target.upholds/purgewayservice.service",
+        "default.target.wants/purgewayservice.service"})
+    EXPECT_TRUE(LinkExists(kept)) << kept;
+  EXPECT_TRUE(std::filesystem::is_symlink(temp.file("elsewhere/purgewayservice.service")));
+  EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1),
+            "Service uninstalled successfully\n");
+  EXPECT_EQ(reloads, 1);
+}
+
+// A link left dangling by a unit removed by hand is removed too; the run
+// still says that the unit was not there. With -silent nothing is printed
+// on success.
+TEST_F(UninstallLinksTest, DanglingLinkGoesEvenWhenTheUnitIsGone) {
+  AddLink("multi-user.target.wants", "purgewayservice.service",
+          "/etc/systemd/system/purgewayservice.service");
+  TResult r = RunIn({"-uninstall"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(LinkExists("multi-user.target.wants/purgewayservice.service"));
+  EXPECT_NE(r.out.find("Removed " + etcUnits +
+                       "/multi-user.target.wants/purgewayservice.service (a link to the unit)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("does not exist as an installed service"), std::string::npos) << r.err;
+
+  ASSERT_EQ(RunIn({"-install", "-silent"}).status, 0);
+  AddLink("multi-user.target.wants", "purgewayservice.service",
+          "/etc/systemd/system/purgewayservice.service");
+  r = RunIn({"-uninstall", "-silent"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(LinkExists("multi-user.target.wants/purgewayservice.service"));
+}
+
 // Only the documented switches do anything; every other argument is a usage
 // error that neither starts the service nor touches the unit folder.
 TEST_F(ServiceAppTest, CommandLineAcceptsOnlyItsSwitches) {
@@ -305,7 +435,7 @@ TEST_F(ServiceAppTest, CommandLineAcceptsOnlyItsSwitches) {
       {{"-h"}, 0, "-install", ""},
       {{"--version"}, 0, "Purgewaysvr 1.0.0.0\n", ""},
       {{"foo"}, 2, "", "Purgewaysvr: unknown argument 'foo'\nUsage: Purgewaysvr"},
-      {{"-version"}, 2, "", "unknown argument '-version'"},
+      {{"-versions"}, 2, "", "unknown argument '-versions'"},
       {{"--install"}, 2, "", "unknown argument '--install'"},
       {{"/etc"}, 2, "", "unknown argument '/etc'"},
       {{"-install", "foo"}, 2, "", "unknown argument 'foo'"},
@@ -413,9 +543,9 @@ int RunTool(const std::string& command, const std::string& outFile, std::string&
 TEST_F(ServiceAppTest, WrittenUnitIsHardenedAndPassesSystemdAnalyze) {
   ASSERT_EQ(RunWith({"-install", "-silent"}).status, 0);
   const std::string unit = testsupport::ReadFileBytes(Unit());
-  for (const char* line :
-       {"Type=simple\n", "User=root\n", "Restart=on-failure\n", "TimeoutStopSec=5min\n",
-        "NoNewPrivileges=yes\n", "RestrictAddressFamilies=AF_UNIX\n"})
+  for (const char* line : {"Type=simple\n", "User=root\n", "Restart=on-failure\n",
+                           "TimeoutStopSec=5min\n", "ExecReload=/bin/kill -HUP $MAINPID\n",
+                           "NoNewPrivileges=yes\n", "RestrictAddressFamilies=AF_UNIX\n"})
     EXPECT_NE(unit.find(line), std::string::npos) << line;
   for (const char* absent : {"[Install]", "ProtectHome", "PrivateTmp", "ProtectSystem=strict"})
     EXPECT_EQ(unit.find(absent), std::string::npos) << absent;
@@ -475,6 +605,8 @@ TEST(ServiceRun, StopSignalDuringStartEndsTheServiceBeforeAnyTick) {
     int status;
     {
       platform::TServiceApplication app(1, argv);
+      // In a terminal, whose hang-up SIGHUP reports.
+      app.HasControllingTerminal = [] { return true; };
       auto module = std::make_unique<platform::TService>();
       module->OnStart = [&](platform::TService&, bool&) {
         events.push_back("start");
@@ -492,6 +624,40 @@ TEST(ServiceRun, StopSignalDuringStartEndsTheServiceBeforeAnyTick) {
     platform::TMessageLoop::Main().Post([] { platform::TMessageLoop::Main().Quit(); });
     platform::TMessageLoop::Main().Run();
   }
+}
+
+// Without a controlling terminal (as under systemd) SIGHUP is no stop but a
+// request to read the settings again: the modules' OnReload runs in the
+// main thread once the start is done (one that came during the start
+// included), each time, and the service goes on until it is stopped.
+TEST(ServiceRun, HangUpWithoutATerminalReloadsAndTheServiceGoesOn) {
+  char program[] = "Purgewaysvr";
+  char* argv[] = {program};
+  std::vector<std::string> events;
+  int status;
+  {
+    platform::TServiceApplication app(1, argv);
+    app.HasControllingTerminal = [] { return false; };
+    auto module = std::make_unique<platform::TService>();
+    const std::thread::id main = std::this_thread::get_id();
+    module->OnStart = [&](platform::TService&, bool&) {
+      events.push_back("start");
+      kill(getpid(), SIGHUP);
+    };
+    module->OnReload = [&](platform::TService&) {
+      EXPECT_EQ(std::this_thread::get_id(), main);
+      events.push_back("reload");
+      if (events.size() < 3)
+        kill(getpid(), SIGHUP);
+      else
+        app.Terminate();
+    };
+    module->OnDestroy = [&](platform::TService&) { events.push_back("destroy"); };
+    app.AddService(std::move(module));
+    status = app.Run();
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "reload", "reload", "destroy"}));
 }
 
 // A start handler that hangs (a blocking file, a dead mount) cannot hold a

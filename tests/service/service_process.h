@@ -6,14 +6,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,13 +27,21 @@ extern char** environ;
 
 namespace servicetest {
 
+// The terminal the program runs with.
+enum class TTerminal {
+  Inherit,  // the test's own, if it has one
+  None,     // none: a session of its own (setsid), as under systemd
+  Own,      // a new pseudo-terminal, its controlling terminal and stdin
+};
+
 // The real program with PROGRAMDATA at `programData` (and `extraEnv` added
-// to its environment), its standard output and error in files of `outDir`;
-// with `errFd` set, its standard error is a copy of that descriptor instead.
+// to its environment; a PURGEWAY_TICK_MS there replaces the 100 ms), its
+// standard output and error in files of `outDir`; with `errFd` set, its
+// standard error is a copy of that descriptor instead.
 struct TServiceProcess {
   TServiceProcess(const std::string& programData, const std::string& outDir,
                   std::vector<std::string> args = {}, std::vector<std::string> extraEnv = {},
-                  int errFd = -1)
+                  int errFd = -1, TTerminal terminal = TTerminal::Inherit)
       : outFile(outDir + "/stdout"), errFile(outDir + "/stderr") {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -38,7 +49,9 @@ struct TServiceProcess {
           strncmp(*e, "JOURNAL_STREAM=", 15) != 0)
         env.push_back(*e);
     env.push_back("PROGRAMDATA=" + programData);
-    env.push_back("PURGEWAY_TICK_MS=100");
+    bool tickSet = false;
+    for (const std::string& e : extraEnv) tickSet |= e.rfind("PURGEWAY_TICK_MS=", 0) == 0;
+    if (!tickSet) env.push_back("PURGEWAY_TICK_MS=100");
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
@@ -49,6 +62,23 @@ struct TServiceProcess {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (terminal != TTerminal::Inherit) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    std::string tty;
+    if (terminal == TTerminal::Own) {
+      // The session leader's first terminal opened without O_NOCTTY becomes
+      // its controlling terminal; setsid comes before the file actions.
+      terminalFd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (terminalFd >= 0 && grantpt(terminalFd) == 0 && unlockpt(terminalFd) == 0)
+        tty = ptsname(terminalFd);
+      if (tty.empty() && terminalFd >= 0) {
+        close(terminalFd);
+        terminalFd = -1;  // no terminal: the test can tell
+      }
+      posix_spawn_file_actions_addopen(&actions, 0, tty.empty() ? "/nonexistent" : tty.c_str(),
+                                       O_RDWR, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     if (errFd >= 0)
@@ -56,14 +86,17 @@ struct TServiceProcess {
     else
       posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                        0600);
-    spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
+    spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
   }
   ~TServiceProcess() {
     if (spawned && !ended) {
       kill(pid, SIGKILL);
       Wait();
     }
+    // Closed last: a terminal that goes away hangs up on the program.
+    if (terminalFd >= 0) close(terminalFd);
   }
   // The exit status, or -1 when a signal ended the program. A program still
   // running after 20 s is killed (a failure, never a hung test).
@@ -104,9 +137,23 @@ struct TServiceProcess {
 
   std::string outFile, errFile;
   pid_t pid = 0;
+  int terminalFd = -1;  // TTerminal::Own: the terminal's master side, -1 if none was made
   bool spawned = false;
   bool ended = false;
 };
+
+// A settings folder only root can change, below `temp` (the PROGRAMDATA to
+// run with), holding `settings` and an empty log folder "logs".
+inline std::string MakeSettingsFolder(const testsupport::TempDir& temp,
+                                      const std::string& settings) {
+  std::string folder = temp.file("Purgeway");
+  std::filesystem::create_directories(folder + "/logs");
+  chmod(temp.path().c_str(), 0755);
+  chmod(folder.c_str(), 0755);
+  testsupport::WriteFileBytes(folder + "/settings.ini", settings);
+  chmod((folder + "/settings.ini").c_str(), 0644);
+  return folder;
+}
 
 // Runs the program on the settings folder below `programData` (with `extra`
 // added to its environment) until its first run completes or 20 s pass, then

@@ -31,21 +31,10 @@ namespace fs = std::filesystem;
 using testsupport::AllLogs;
 using testsupport::WaitForLog;
 
-// A settings folder only root can change, holding `settings`.
-std::string MakeSettingsFolder(const testsupport::TempDir& temp, const std::string& settings) {
-  std::string folder = temp.file("Purgeway");
-  fs::create_directories(folder + "/logs");
-  chmod(temp.path().c_str(), 0755);
-  chmod(folder.c_str(), 0755);
-  testsupport::WriteFileBytes(folder + "/settings.ini", settings);
-  chmod((folder + "/settings.ini").c_str(), 0644);
-  return folder;
-}
-
-// SIGHUP (a closed terminal) and SIGINT stop the service as SIGTERM does:
-// after the run, with its totals and then the stop line.
+// SIGHUP (a closed terminal, so with one) and SIGINT stop the service as
+// SIGTERM does: after the run, with its totals and then the stop line.
 TEST(ServiceProcess, EachStopSignalStopsTheServiceAfterItsRun) {
-  for (int sig : {SIGHUP, SIGINT}) {
+  for (auto [sig, terminal] : {std::pair{SIGHUP, TTerminal::Own}, {SIGINT, TTerminal::Inherit}}) {
     SCOPED_TRACE(strsignal(sig));
     testsupport::TempDir temp;
     std::string data = temp.file("data");
@@ -62,7 +51,12 @@ TEST(ServiceProcess, EachStopSignalStopsTheServiceAfterItsRun) {
     int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ASSERT_GE(inotifyFd, 0);
     inotify_add_watch(inotifyFd, logs.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
-    TServiceProcess service(temp.path(), temp.path());
+    TServiceProcess service(temp.path(), temp.path(), {}, {}, -1, terminal);
+    if (terminal == TTerminal::Own && service.terminalFd < 0) {
+      std::cout << "skipped: no pseudo-terminal can be made here\n";
+      close(inotifyFd);
+      continue;
+    }
     ASSERT_TRUE(service.spawned);
     bool ran = WaitForLog(inotifyFd, logs, "|Run Complete. Reverting to schedule|");
     kill(service.pid, sig);
@@ -91,7 +85,7 @@ TEST(ServiceProcess, UsageErrorTouchesNothing) {
     std::string error;
   } cases[] = {
       {{"foo"}, "unknown argument 'foo'"},
-      {{"-version"}, "unknown argument '-version'"},
+      {{"-versions"}, "unknown argument '-versions'"},
       {{"--instal"}, "unknown argument '--instal'"},
       {{"/tmp"}, "unknown argument '/tmp'"},
       {{"-silent"}, "SILENT goes only with INSTALL or UNINSTALL"},

@@ -137,7 +137,9 @@ TEST_F(SettingsTest, UntrustedSettingsAreRefusedAsUnopenable) {
     EXPECT_EQ(svc.loggingon, "1");
     EXPECT_TRUE(svc.fulllogging);
     EXPECT_TRUE(svc.purgewayrun.Enabled());
-    // The start refuses the same way.
+    // The start refuses the same way (once the running module, which holds
+    // the folder's one-instance lock, is gone).
+    service.reset();
     auto fresh = std::make_unique<Tpurgewayservice>(settingsFolder);
     bool started = true;
     EXPECT_THROW(fresh->Onstart(*fresh, started), platform::EFOpenError);
