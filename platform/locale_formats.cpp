@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -255,12 +256,24 @@ std::string TimeSeparatorOf(const std::string& timeFormat) {
   return ":";
 }
 
+// Whether setlocale(LC_ALL, "") loaded what the environment names.
+bool gProcessLocaleLoaded = false;
+
+// The locale the environment names for a category, as setlocale looks it up.
+std::string LocaleNameFor(const char* category) {
+  for (const char* variable : {"LC_ALL", category, "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return value;
+  }
+  return "";
+}
+
 }  // namespace
 
 void EnsureProcessLocale() {
   static std::once_flag once;
   std::call_once(once, [] {
-    std::setlocale(LC_ALL, "");
+    gProcessLocaleLoaded = std::setlocale(LC_ALL, "") != nullptr;
     // Numbers written with printf/strtod (streams, protocols) must not turn
     // "1.5" into "1,5" under a user's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -290,6 +303,38 @@ TFormatSettings LocaleFormatSettings() {
   TFormatSettings fs = FormatSettingsFromLangInfo(nl_langinfo(D_FMT), nl_langinfo(T_FMT));
   FillNamesFromLocale(fs);
   return fs;
+}
+
+std::string MissingProcessLocale() {
+  EnsureProcessLocale();
+  if (gProcessLocaleLoaded) return "";
+  // setlocale loads all categories or none: one missing locale leaves the
+  // whole process in "C". LC_TIME's is the one that matters most here.
+  static const struct {
+    const char* variable;
+    int mask;
+  } kCategories[] = {
+      {"LC_TIME", LC_TIME_MASK},
+      {"LC_CTYPE", LC_CTYPE_MASK},
+      {"LC_NUMERIC", LC_NUMERIC_MASK},
+      {"LC_COLLATE", LC_COLLATE_MASK},
+      {"LC_MONETARY", LC_MONETARY_MASK},
+      {"LC_MESSAGES", LC_MESSAGES_MASK},
+      {"LC_PAPER", LC_PAPER_MASK},
+      {"LC_NAME", LC_NAME_MASK},
+      {"LC_ADDRESS", LC_ADDRESS_MASK},
+      {"LC_TELEPHONE", LC_TELEPHONE_MASK},
+      {"LC_MEASUREMENT", LC_MEASUREMENT_MASK},
+      {"LC_IDENTIFICATION", LC_IDENTIFICATION_MASK},
+  };
+  for (const auto& category : kCategories) {
+    const std::string name = LocaleNameFor(category.variable);
+    if (name.empty()) continue;
+    locale_t loaded = newlocale(category.mask, name.c_str(), static_cast<locale_t>(0));
+    if (!loaded) return name;
+    freelocale(loaded);
+  }
+  return LocaleNameFor("LC_TIME");
 }
 
 TFormatSettings& FormatSettings() {

@@ -35,6 +35,13 @@ TFormatSettings FormatSettingsFromLangInfo(const std::string& dateFormat,
 // it asks the locale. Thread-safe.
 void EnsureProcessLocale();
 
+// The locale that the environment names for the process (LC_ALL, else the
+// category's own variable, else LANG, as setlocale looks them up) but that
+// is not installed, LC_TIME's first; empty when the process locale loaded.
+// setlocale loads every category or none, so then the whole process runs in
+// the C locale and reads dates as that reads them.
+std::string MissingProcessLocale();
+
 // The process-wide settings used by the conversions without a settings
 // argument. Filled from LocaleFormatSettings() on first use; tests may
 // assign to it. Not guarded: assign only while no other thread converts.

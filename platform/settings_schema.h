@@ -11,6 +11,8 @@
 // Constants and pure functions only: no state, callable from any thread.
 #include <string>
 
+#include "platform/strings.h"
+
 namespace platform::settings_schema {
 
 // ---- Place ------------------------------------------------------------------
@@ -77,6 +79,34 @@ inline constexpr double kUnreadableStartDateOffsetDays = 100.0;
 // The service's values when the Logging keys are absent.
 inline constexpr const char* kDefaultLoggingOn = kOn;
 inline constexpr const char* kDefaultFullLogging = kOff;
+
+// ---- Names in use ------------------------------------------------------------
+
+// Whether one of the programs uses a section of this name, matched as the
+// settings file matches names (SameText).
+inline bool IsKnownSection(const std::string& section) {
+  for (const char* known :
+       {kSectionSchedule, kSectionDirectories, kSectionFileExtensions, kSectionLogging})
+    if (SameText(section, known)) return true;
+  return false;
+}
+// Whether the lines of `section` are settings by name. The lines of
+// kSectionDirectories and kSectionFileExtensions are data (paths, numbers).
+inline bool HasNamedKeys(const std::string& section) {
+  return SameText(section, kSectionSchedule) || SameText(section, kSectionLogging);
+}
+// Whether one of the programs uses the key `key` of `section`.
+inline bool IsKnownKey(const std::string& section, const std::string& key) {
+  if (SameText(section, kSectionSchedule)) {
+    for (const char* known : {kKeyHourly, kKeyDaily, kKeyMonthly, kKeySkipDaysOld, kKeyDate,
+                              kKeyTime, kKeyInitial, kKeyDaysOld})
+      if (SameText(key, known)) return true;
+  } else if (SameText(section, kSectionLogging)) {
+    for (const char* known : {kKeyLogDir, kKeyLoggingOn, kKeyFullLogging})
+      if (SameText(key, known)) return true;
+  }
+  return false;
+}
 
 // ---- Paths ------------------------------------------------------------------
 

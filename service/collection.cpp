@@ -27,8 +27,8 @@ int64_t EpochMSecs(const timespec& ts) {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// A directory that is simply not there (or no longer a directory) is no
-// error: the run goes on without a word, as for a missing configured one.
+// A subdirectory that is simply not there (or no longer a directory) is no
+// error: it went between listing and opening, and the run goes on.
 bool Vanished(int err) { return err == ENOENT || err == ENOTDIR; }
 
 // Longer paths cannot be handed to the system: PATH_MAX counts the final NUL.
@@ -90,7 +90,10 @@ Tpurgewayservice::TDirScan Tpurgewayservice::scanRoot(const std::string& path,
       // The reason may name a folder of the path.
       writelog("Getfiles", "error",
                "Unsafe directory path: " + logPath(path) + " (" + logPath(why) + ")");
-    else if (!Vanished(err))
+    else if (Vanished(err))
+      // Configured, so expected: a typo or an unmounted disk must show.
+      writelog("Getfiles", "error", "Directory not found: " + logPath(path));
+    else
       logDirectoryError(path, err);
     return scan;
   }

@@ -2,10 +2,12 @@
 #include "service/purgeway_service.h"
 
 #include "platform/clock.h"
+#include "platform/escape_text.h"
 #include "platform/event_log.h"
 #include "platform/files.h"
 #include "platform/folder_create.h"
 #include "platform/instance_lock.h"
+#include "platform/locale_formats.h"
 #include "platform/settings_schema.h"
 #include "platform/system_info.h"
 
@@ -97,7 +99,19 @@ void Tpurgewayservice::Onstart(platform::TService& /*Sender*/, bool& Started) {
     Logger.initializeFileLogging("Purgeway Service", logdirectory + "/", "purgeway", 10,
                                  nxLogging::NXLFS_NEWFILES);
   writelog(Name, "info", "Purgeway Service Started");
+  warnMissingLocale();
+  warnUnknownSettings();
   purgewayrun.SetEnabled(true);
+}
+
+void Tpurgewayservice::warnMissingLocale() {
+  const std::string missing = platform::MissingProcessLocale();
+  if (missing.empty()) return;
+  const platform::TFormatSettings& fs = platform::FormatSettings();
+  writelog(Name, "warn",
+           "Locale \"" + platform::EscapeControlChars(missing) +
+               "\" is not installed; dates are read as " + fs.ShortDateFormat + " and times as hh" +
+               fs.TimeSeparator + "nn");
 }
 
 void Tpurgewayservice::Servicedestroy(platform::TService& /*Sender*/) {

@@ -32,6 +32,7 @@
 #include "platform/timer.h"
 #include "service/candidate_list.h"
 #include "service/tick_reports.h"
+#include "service/unknown_settings.h"
 
 class Tpurgewayservice : public platform::TService {
  public:
@@ -88,6 +89,8 @@ class Tpurgewayservice : public platform::TService {
   bool fulllogging = false;
   // Which of a tick's error lines are said again, and where.
   TTickReports tickReports;
+  // Names in the settings file that nothing uses, said once each.
+  TUnknownSettings unknownSettings;
   // The code set of file and directory names on disk: the process locale's
   // unless a test sets another. Configured paths are converted to it, logged
   // paths back from it.
@@ -106,6 +109,11 @@ class Tpurgewayservice : public platform::TService {
     platform::TDirHandle handle;
     std::vector<platform::TDirEntry> entries;
   };
+  // Warns of the names the loads found unknown and not yet warned of.
+  void warnUnknownSettings();
+  // Warns when the locale the environment names is not installed, so dates
+  // are read as the C locale reads them.
+  void warnMissingLocale();
   // `path` (in pathCodeSet) as UTF-8 for a log line, escaped.
   std::string logPath(const std::string& path) const;
   // The same, its middle left out when it is long.
@@ -118,8 +126,8 @@ class Tpurgewayservice : public platform::TService {
   // The error line for a directory that exists but cannot be opened or read
   // (or, at deletion, reached again); written with fLogReserve given back.
   void logDirectoryError(const std::string& path, int err);
-  // Opens a configured directory safely (platform/safe_path.h); an unsafe
-  // path or an error other than a missing directory gets an error line.
+  // Opens a configured directory safely (platform/safe_path.h); an unsafe,
+  // missing or unreadable one gets an error line.
   TDirScan scanRoot(const std::string& path, TCandidateList& list);
   // The files of one scanned directory that the extension list and the age
   // select, appended to `list`.

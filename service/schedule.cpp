@@ -27,6 +27,7 @@ void Tpurgewayservice::timerfire(platform::TTimer& /*Sender*/) {
   // "Now" is the machine's wall-clock time: follow a change of its time zone.
   platform::RefreshTimeZone();
   loadallini();
+  warnUnknownSettings();
   if (runtoday()) writelog("Runtoday", "info", "Run Complete. Reverting to schedule");
 }
 

@@ -17,6 +17,13 @@ std::vector<std::string> MissingSettings(const TScheduleValues& values) {
   return errors;
 }
 
+// A schedule without a period switch on never runs by itself: a typo such
+// as "Daly=1" would otherwise leave the service idle without a word. A
+// missing or empty schedule section already says "Date or Time not set".
+bool NoRunKind(const TScheduleValues& values) {
+  return values.hasSchedule && !values.daily && !values.hourly && !values.monthly;
+}
+
 // `what` is "date" or "time"; the value comes from outside, so it is escaped.
 std::string UnreadableLine(const std::string& what, const std::string& value,
                            const std::string& form) {
@@ -62,6 +69,7 @@ TScheduleValues ScheduleValuesFrom(const platform::TStringList& schedule, int di
   values.daily = schedule.Values(schema::kKeyDaily) == schema::kOn;
   values.hourly = schedule.Values(schema::kKeyHourly) == schema::kOn;
   values.monthly = schedule.Values(schema::kKeyMonthly) == schema::kOn;
+  values.hasSchedule = schedule.Count() > 0;
   values.hasDirectories = directoryCount > 0;
   values.hasExtensions = extensionCount > 0;
   return values;
@@ -72,7 +80,10 @@ TScheduleDecision DecideRuns(const TScheduleValues& values, platform::TDateTime 
                              const platform::TFormatSettings& settings) {
   TScheduleDecision decision;
   decision.errors = MissingSettings(values);
-  if (!decision.errors.empty()) return decision;
+  const bool incomplete = !decision.errors.empty();
+  // Said, but it stops nothing: the initial run still happens.
+  if (NoRunKind(values)) decision.errors.push_back(kNoRunKindLine);
+  if (incomplete) return decision;
 
   // An unparsable time stays 00:00.
   decision.startRead = true;

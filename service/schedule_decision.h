@@ -28,6 +28,7 @@ struct TScheduleValues {
   bool daily = false;
   bool hourly = false;
   bool monthly = false;
+  bool hasSchedule = false;     // the schedule section has a line
   bool hasDirectories = false;  // the directory list has a line
   bool hasExtensions = false;   // the extension list has a line
 };
@@ -56,10 +57,16 @@ struct TScheduleDecision {
 // "Date" are parsed under `settings`, whose short date format and time
 // separator the unreadable-value lines name. Runs are either the initial run alone
 // or the scheduled runs (daily, hourly, monthly order); missing settings give
-// their errors and no run at all.
+// their errors and no run at all. A schedule section with lines but no
+// period switch on gives kNoRunKindLine after those errors; only the
+// initial run can then happen.
 TScheduleDecision DecideRuns(const TScheduleValues& values, platform::TDateTime now,
                              platform::TDateTime lastrun, bool initialrun,
                              const platform::TFormatSettings& settings);
+
+// The error line for a schedule with none of "Daily", "Hourly", "Monthly" on.
+inline constexpr const char* kNoRunKindLine =
+    "No run kind set: one of Hourly, Daily, Monthly must be 1";
 
 // The info line logged before a run of that kind.
 const char* RunMessage(TRunKind kind);

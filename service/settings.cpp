@@ -25,8 +25,14 @@ void Tpurgewayservice::loadallini() {
   ini.ReadSectionValues(schema::kSectionDirectories, *directorylist);
   ini.ReadSectionValues(schema::kSectionFileExtensions, *extensionlist);
   ini.ReadSectionValues(schema::kSectionSchedule, *schedulelist);
+  unknownSettings.Note(ini);
   fulllogging = ini.ReadString(schema::kSectionLogging, schema::kKeyFullLogging,
                                schema::kDefaultFullLogging) == schema::kOn;
+}
+
+void Tpurgewayservice::warnUnknownSettings() {
+  for (const std::string& name : unknownSettings.Take())
+    writelog("loadallini", "warn", "Unknown setting ignored: " + name);
 }
 
 void Tpurgewayservice::writelog(const std::string& proname, const std::string& logtype,

@@ -234,6 +234,33 @@ TEST_F(CleanupTest, RunDeletesCountsAndLogsPerEntryValue) {
                           "4 Files deleted", "0 Files that could not be deleted", "4K recovered"}));
 }
 
+// A configured directory that is not there, or not a folder, is said in the
+// run that meets it (an error, so on stderr too); the run goes on with the
+// other entries.
+TEST_F(CleanupTest, AMissingOrNonFolderDirectoryIsSaidAndTheRunGoesOn) {
+  MakeFile(data + "/plain.log", 1000, Old());
+  MakeFile(data + "/top/a.log", 1000, Old());
+  StartWith(
+      data + "/gone=1\n" + data + "/plain.log=0\n" + data + "/none/deeper=0\n" + data + "/top=0\n",
+      "1=log\n", "daysold=7\n", false);
+  log.clear();
+  service->deletefiles();
+  EXPECT_FALSE(Exists(data + "/top/a.log"));
+  EXPECT_TRUE(Exists(data + "/plain.log"));
+  std::vector<std::string> lines;
+  for (const TCaptured& c : log)
+    lines.push_back((c.level == nxLogging::NXLL_ERROR ? "error: " : "") + c.message);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"Processing Directory: " + data + "/gone",
+                                      "error: Directory not found: " + data + "/gone",
+                                      "Processing Directory: " + data + "/plain.log",
+                                      "error: Directory not found: " + data + "/plain.log",
+                                      "Processing Directory: " + data + "/none/deeper",
+                                      "error: Directory not found: " + data + "/none/deeper",
+                                      "Processing Directory: " + data + "/top", "1 Files deleted",
+                                      "0 Files that could not be deleted", "1K recovered"}));
+}
+
 TEST_F(CleanupTest, EmptyDirectoryNameCollectsNothingNeitherRootNorCurrentFolder) {
   // "=1", "=0" and a line without "=" all name no directory. An extension
   // nobody uses keeps a faulty walk of "/" from touching real files.

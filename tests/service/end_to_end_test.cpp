@@ -104,6 +104,48 @@ TEST(EndToEnd, ListingTheLogFolderCleansOldLogFiles) {
   EXPECT_NE(text.find("|Purgeway Service Stopped|"), std::string::npos) << text;
 }
 
+// An administrator's first-week mistakes in a hand-written file: a misspelt
+// period switch, a key and a section nothing reads, a folder that is not
+// there. Each is said, in the log file and once on stderr; the initial run
+// still cleans the folder that is there.
+TEST(EndToEnd, SettingsThatDoNothingAreSaidAndTheRunGoesOn) {
+  testsupport::TempDir temp;
+  std::string folder = temp.file("Purgeway"), logs = folder + "/logs", data = temp.file("data");
+  fs::create_directories(logs);
+  chmod(folder.c_str(), 0755);
+  fs::create_directories(data);
+  testsupport::WriteFileBytes(data + "/old.log", "x");
+  fs::last_write_time(data + "/old.log",
+                      fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+  testsupport::WriteFileBytes(
+      folder + "/settings.ini",
+      "[schedule]\r\nDaly=1\r\nDate=\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n\r\n"
+      "[Directories]\r\n" +
+          data + "/gone=0\r\n" + data +
+          "=0\r\n\r\n[Fileextensions]\r\n1=log\r\n\r\n"
+          "[Logging]\r\nloglevel=debug\r\n\r\n[Shedule]\r\nDaily=1\r\n\r\n");
+  int status = 0;
+  bool ran = RunService(temp.path(), logs, {}, status);
+  ASSERT_TRUE(ran) << AllLogs(logs);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(fs::exists(data + "/old.log"));
+  const std::string text = AllLogs(logs);
+  const std::string err = testsupport::ReadFileBytes(temp.file("stderr"));
+  for (const std::string& line :
+       std::vector<std::string>{"warn|Unknown setting ignored: [schedule] Daly",
+                                "warn|Unknown setting ignored: [Logging] loglevel",
+                                "warn|Unknown setting ignored: [Shedule]",
+                                "error|No run kind set: one of Hourly, Daily, Monthly must be 1",
+                                "error|Directory not found: " + data + "/gone"}) {
+    EXPECT_NE(text.find("|" + line + "|"), std::string::npos) << line << "\n" << text;
+    const std::string said = line.substr(line.find('|') + 1) + "\n";
+    const size_t at = err.find(said);
+    EXPECT_NE(at, std::string::npos) << said << err;
+    EXPECT_EQ(err.find(said, at + 1), std::string::npos) << said << err;
+  }
+  EXPECT_NE(text.find("|info.Deletefiles|1 Files deleted|"), std::string::npos) << text;
+}
+
 TEST(EndToEnd, UnderALatin1LocalePathsAreFoundAndLoggedAsUtf8) {
   // A Latin-1 locale compiled into a folder of the test's own; skipped where
   // the locale sources or localedef are missing.

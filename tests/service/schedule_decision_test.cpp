@@ -29,6 +29,7 @@ struct TDecisionCase {
 
 const std::string kTime2599 =
     "Start time cannot be read: \"25:99\" (this service reads times as hh:nn)";
+const std::string kNoRunKind = "No run kind set: one of Hourly, Daily, Monthly must be 1";
 const std::string kSomeday =
     "Start date cannot be read: \"someday\" (this service reads dates as dd.MM.yyyy)";
 
@@ -41,7 +42,7 @@ TScheduleValues Complete(const TDecisionCase& c) {
   v.daily = on.find('D') != std::string::npos;
   v.hourly = on.find('H') != std::string::npos;
   v.monthly = on.find('M') != std::string::npos;
-  v.hasDirectories = v.hasExtensions = true;
+  v.hasSchedule = v.hasDirectories = v.hasExtensions = true;
   return v;
 }
 
@@ -109,8 +110,12 @@ TEST(ScheduleDecision, RunsDueFollowTheScheduleValuesTheTimeAndTheLastRun) {
        "10:30", "06.03.2024", "D", {2024, 3, 5, 10, 30, 5}, kStartLastRun, false, ""},
       {"the start date today allows runs from 00:00",
        "00:15", "05.03.2024", "H", {2024, 3, 5, 1, 15, 5}, kStartLastRun, false, "hourly"},
-      {"switches all off: nothing",
-       "10:30", "01.01.2024", "", {2024, 3, 5, 10, 30, 5}, kStartLastRun, false, ""},
+      {"switches all off: nothing runs, and that is said",
+       "10:30", "01.01.2024", "", {2024, 3, 5, 10, 30, 5}, kStartLastRun, false, "error: " + kNoRunKind},
+      {"switches all off: said, and the pending initial run still happens",
+       "10:30", "01.01.2024", "", {2024, 3, 5, 10, 30, 5}, kStartLastRun, true, "error: " + kNoRunKind + "; initial"},
+      {"switches all off and the time unreadable: both said",
+       "25:99", "01.01.2024", "", {2024, 3, 5, 10, 30, 5}, kStartLastRun, false, "error: " + kNoRunKind + "; error: " + kTime2599},
       {"unparsable time counts as 00:00, with its line",
        "25:99", "01.01.2024", "D", {2024, 3, 5, 0, 0, 10}, kStartLastRun, false, "error: " + kTime2599 + "; daily"},
       {"unparsable time at another minute: its line only",
@@ -145,21 +150,26 @@ TEST(ScheduleDecision, MissingListsStopEverythingWithTheirErrorsInOrder) {
     const char* name;
     const char* time;
     bool dirs, exts;
-    const char* expected;
+    bool schedule;  // the schedule section has lines
+    bool daily;
+    std::string expected;
   } cases[] = {
-      {"nothing set", "", false, false,
+      {"nothing set: an empty schedule needs no run-kind line", "", false, false, false, false,
        "error: Date or Time not set; error: Directories not set; "
        "error: File extensions not set"},
-      {"no directories: the bad time is not even looked at", "25:99", false, true,
+      {"no directories: the bad time is not even looked at", "25:99", false, true, true, true,
        "error: Directories not set"},
-      {"no file extensions, initial run pending", "10:30", true, false,
+      {"no file extensions, initial run pending", "10:30", true, false, true, true,
        "error: File extensions not set"},
+      {"no directories and no switch on: both, the run kind last", "10:30", false, true, true,
+       false, "error: Directories not set; error: " + kNoRunKind},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TScheduleValues v;
     v.time = c.time;
-    v.daily = true;
+    v.daily = c.daily;
+    v.hasSchedule = c.schedule;
     v.hasDirectories = c.dirs;
     v.hasExtensions = c.exts;
     const TScheduleDecision d = DecideRuns(v, platform::EncodeDateTime(2024, 3, 5, 10, 30, 5, 0),

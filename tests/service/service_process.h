@@ -35,18 +35,24 @@ enum class TTerminal {
 };
 
 // The real program with PROGRAMDATA at `programData` (and `extraEnv` added
-// to its environment; a PURGEWAY_TICK_MS there replaces the 100 ms), its
-// standard output and error in files of `outDir`; with `errFd` set, its
-// standard error is a copy of that descriptor instead.
+// to its environment, each replacing an inherited variable of its name; a
+// PURGEWAY_TICK_MS there replaces the 100 ms), its standard output and error
+// in files of `outDir`; with `errFd` set, its standard error is a copy of that
+// descriptor instead.
 struct TServiceProcess {
   TServiceProcess(const std::string& programData, const std::string& outDir,
                   std::vector<std::string> args = {}, std::vector<std::string> extraEnv = {},
                   int errFd = -1, TTerminal terminal = TTerminal::Inherit)
       : outFile(outDir + "/stdout"), errFile(outDir + "/stderr") {
+    auto replaced = [&extraEnv](const char* entry) {
+      for (const std::string& extra : extraEnv)
+        if (strncmp(entry, extra.c_str(), extra.find('=') + 1) == 0) return true;
+      return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
       if (strncmp(*e, "PROGRAMDATA=", 12) != 0 && strncmp(*e, "PURGEWAY_TICK_MS=", 17) != 0 &&
-          strncmp(*e, "JOURNAL_STREAM=", 15) != 0)
+          strncmp(*e, "JOURNAL_STREAM=", 15) != 0 && !replaced(*e))
         env.push_back(*e);
     env.push_back("PROGRAMDATA=" + programData);
     bool tickSet = false;

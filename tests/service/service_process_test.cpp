@@ -13,10 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <locale.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <vector>
 
 #include "tests/service/service_process.h"
@@ -169,6 +172,73 @@ TEST(ServiceProcess, TickErrorsAreReportedOnStderr) {
                                   0),
               0u)
         << service.Err();
+  }
+}
+
+// A locale that the environment names but the machine lacks leaves the
+// whole process in the C locale, dates included; the service says so once
+// at start, on stderr and in the log, naming the locale and the forms it
+// then reads. Variables are looked up as setlocale does: LC_ALL, then the
+// category's own, then LANG.
+TEST(ServiceProcess, ALocaleThatIsNotInstalledIsSaidOnceAtStart) {
+  const char* const kVariables[] = {
+      "LC_ALL",     "LC_TIME",      "LANG",           "LC_CTYPE",         "LC_NUMERIC",
+      "LC_COLLATE", "LC_MONETARY",  "LC_MESSAGES",    "LC_PAPER",         "LC_NAME",
+      "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"};
+  const struct {
+    std::vector<std::string> env;  // the variables set; all others are unset
+    const char* missing;           // the locale named, or null: nothing said
+  } cases[] = {
+      {{"LC_TIME=en_GB.UTF-8"}, "en_GB.UTF-8"},
+      {{"LANG=zz_ZZ.UTF-8"}, "zz_ZZ.UTF-8"},
+      {{"LANG=C.UTF-8", "LC_TIME=zz_ZZ.UTF-8"}, "zz_ZZ.UTF-8"},
+      {{"LC_ALL=zz_ZZ.UTF-8", "LC_TIME=C.UTF-8"}, "zz_ZZ.UTF-8"},
+      // LC_TIME's own is there, but setlocale loads all categories or none.
+      {{"LC_TIME=C.UTF-8", "LANG=zz_ZZ.UTF-8"}, "zz_ZZ.UTF-8"},
+      {{"LC_ALL=C.UTF-8", "LC_TIME=zz_ZZ.UTF-8"}, nullptr},
+      {{"LANG=C.UTF-8"}, nullptr},
+      {{}, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string title;
+    for (const std::string& e : c.env) title += e + " ";
+    SCOPED_TRACE(title);
+    if (c.missing) {
+      locale_t there = newlocale(LC_ALL_MASK, c.missing, static_cast<locale_t>(0));
+      if (there) {
+        freelocale(there);
+        std::cerr << "skipped: " << c.missing << " is installed here\n";
+        continue;
+      }
+    }
+    std::vector<std::string> env;
+    for (const char* variable : kVariables) {
+      std::string entry = std::string(variable) + "=";
+      for (const std::string& e : c.env)
+        if (e.rfind(entry, 0) == 0) entry = e;
+      env.push_back(entry);
+    }
+    testsupport::TempDir temp, out;
+    const std::string logs =
+        MakeSettingsFolder(temp, "[schedule]\r\nDaily=1\r\nTime=10:30\r\n") + "/logs";
+    TServiceProcess service(temp.path(), out.path(), {}, env);
+    ASSERT_TRUE(service.spawned);
+    // The first tick's error comes after everything the start says.
+    bool ticked = service.WaitForErr("File extensions not set\n");
+    kill(service.pid, SIGTERM);
+    EXPECT_EQ(service.Wait(), 0);
+    ASSERT_TRUE(ticked) << service.Err();
+    const std::string err = service.Err(), text = AllLogs(logs);
+    if (!c.missing) {
+      EXPECT_EQ(err.find("Locale"), std::string::npos) << err;
+      EXPECT_EQ(text.find("Locale"), std::string::npos) << text;
+      continue;
+    }
+    const std::string line = "Locale \"" + std::string(c.missing) +
+                             "\" is not installed; dates are read as MM/dd/yy and times as hh:nn";
+    EXPECT_EQ(err.rfind("Purgewaysvr: warning: " + line + "\n", 0), 0u) << err;
+    EXPECT_EQ(err.find("Locale", err.find('\n')), std::string::npos) << err;  // once
+    EXPECT_NE(text.find("|warn|" + line + "|"), std::string::npos) << text;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/event_log.h"
 #include "platform/exceptions.h"
 #include "tests/service/service_fixture.h"
+#include "tests/support/stderr_capture.h"
 
 namespace servicetest {
 namespace {
@@ -92,6 +93,97 @@ TEST_F(SettingsTest, WriteLogRoutesByExactType) {
     EXPECT_EQ(log[0].module, c.module);
     EXPECT_EQ(log[0].message, "text");
   }
+}
+
+// A name that nothing reads (a typo such as "Daly=1", a misspelt section)
+// is warned of once per process, in the log and on stderr, at start or at
+// the tick that first finds it; names match without regard to case, and the
+// lines of [Directories] and [Fileextensions] are data, never names.
+TEST_F(SettingsTest, UnknownNamesAreWarnedOncePerNameAndProcess) {
+  const struct {
+    const char* name;
+    const char* schedule;  // lines added to [SCHEDULE]
+    const char* logging;   // lines added to [logging]
+    const char* sections;  // sections added at the end
+    std::vector<std::string> warned;
+  } steps[] = {
+      {"at start: keys, a bare line and a section, in file order",
+       "Daly=1\nBareLine\n",
+       "Level=debug\n",
+       "[Shedule]\nDaily=1\n",
+       {"[SCHEDULE] Daly", "[SCHEDULE] BareLine", "[logging] Level", "[Shedule]"}},
+      {"the same names again: nothing",
+       "Daly=1\nBareLine\n",
+       "Level=debug\n",
+       "[Shedule]\nDaily=1\n",
+       {}},
+      {"the same names in other letter cases: nothing",
+       "DALY=0\nbareline\n",
+       "LEVEL=1\n",
+       "[SHEDULE]\n",
+       {}},
+      {"all gone: nothing", "", "", "", {}},
+      {"back, and new names at a tick: the new ones",
+       "daly=1\nWeekly=1\n",
+       "",
+       "[Loging]\ndir=/x\n",
+       {"[SCHEDULE] Weekly", "[Loging]"}},
+  };
+  const auto settings = [this](const char* schedule, const char* logging, const char* sections) {
+    // Every known name, in odd letter cases; data lines that look like names.
+    return "[SCHEDULE]\nHOURLY=0\ndaily=0\nMonthly=0\nskipDaysOld=0\nDate=01.01.2024\n"
+           "Time=10:30\nInitial=0\nDAYSOLD=7\n" +
+           std::string(schedule) + "\n[logging]\nDIR=\nLoggingOn=1\nfullLogging=0\n" + logging +
+           "\n[Directories]\n" + data + "/Daly=1\n\n[FILEEXTENSIONS]\n1=log\nlevel=x\n\n" +
+           sections;
+  };
+  testsupport::TStderrCapture capture(temp.file("stderr"));
+  size_t errFrom = 0;
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(steps[i].name);
+    WriteSettings(settings(steps[i].schedule, steps[i].logging, steps[i].sections));
+    const size_t logFrom = log.size();
+    if (i == 0)
+      Start();
+    else
+      service->timerfire(service->purgewayrun);
+    std::vector<std::string> logged, said;
+    for (size_t l = logFrom; l < log.size(); ++l)
+      if (log[l].level == nxLogging::NXLL_WARN) logged.push_back(log[l].message);
+    const std::string err = capture.Peek();
+    for (size_t at = err.find("Unknown setting", errFrom); at != std::string::npos;
+         at = err.find("Unknown setting", at + 1))
+      said.push_back(err.substr(at, err.find('\n', at) - at));
+    errFrom = err.size();
+    std::vector<std::string> expected;
+    for (const std::string& name : steps[i].warned)
+      expected.push_back("Unknown setting ignored: " + name);
+    EXPECT_EQ(logged, expected);
+    EXPECT_EQ(said, expected);
+  }
+}
+
+// A misspelt key in [schedule] and the line a setting that does nothing
+// gets, both on the real module at start and the first tick.
+TEST_F(SettingsTest, AMisspeltScheduleKeyIsNamedAndTheMissingRunKindSaid) {
+  WriteSettings("[schedule]\nDaly=1\nDate=01.01.2024\nTime=10:30\n\n[Directories]\n" + data +
+                "=0\n\n[Fileextensions]\n1=log\n");
+  testsupport::TStderrCapture capture(temp.file("stderr"));
+  Tpurgewayservice& svc = Start();
+  At(2024, 3, 5, 10, 30, 0);  // the scheduled minute: nothing runs
+  svc.timerfire(svc.purgewayrun);
+  std::vector<std::string> lines;
+  for (const TCaptured& c : log)
+    if (c.level != nxLogging::NXLL_INFO) lines.push_back(c.message);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"Unknown setting ignored: [schedule] Daly",
+                                      "No run kind set: one of Hourly, Daily, Monthly must be 1"}));
+  EXPECT_EQ(Messages("Runtoday"), std::vector<std::string>{});
+  const std::string err = capture.Text();
+  EXPECT_NE(err.find(": Unknown setting ignored: [schedule] Daly\n"), std::string::npos) << err;
+  EXPECT_NE(err.find(": No run kind set: one of Hourly, Daily, Monthly must be 1\n"),
+            std::string::npos)
+      << err;
 }
 
 TEST_F(SettingsTest, LoggingOffAtStartStaysWithoutAFileWhenSwitchedOnLater) {

@@ -48,7 +48,16 @@ const char* kDashedTime =
     "[schedule]\nDaily=1\nDate=01.01.2024\nTime=10-30\n\n"
     "[Directories]\n{data}=0\n\n[Fileextensions]\n1=log\n";
 
+const char* kNoRunKind =
+    "[schedule]\nDaily=0\nDate=01.01.2024\nTime=10:30\n\n"
+    "[Directories]\n{data}=0\n\n[Fileextensions]\n1=log\n";
+const char* kNoRunKindNoDirectories =
+    "[schedule]\nDaily=0\nDate=01.01.2024\nTime=10:30\n\n[Fileextensions]\n1=log\n";
+
 const char* kMissingAll = "Date or Time not set; Directories not set; File extensions not set";
+const char* kNoRunKindLine = "No run kind set: one of Hourly, Daily, Monthly must be 1";
+const char* kNoDirectoriesAndRunKind =
+    "Directories not set; No run kind set: one of Hourly, Daily, Monthly must be 1";
 const char* kBritish14 =
     "Start date cannot be read: \"14/12/2026\" (this service reads dates as dd.MM.yyyy)";
 const char* kBritish15 =
@@ -93,6 +102,12 @@ TEST_F(TickReportsTest, RepeatedErrorsReachStderrOnceAndUnreadableStartValuesOnc
         {kDateAndTimeMissing, "Date or Time not set", "Date or Time not set"},
         {kOnlyTimeMissing, "Run Time not set", "Run Time not set"},
         {kOnlyTimeMissing, "", "Run Time not set"}}},
+      {"no run kind: as missing settings; the other errors come and go around it",
+       {{kNoRunKind, kNoRunKindLine, kNoRunKindLine},
+        {kNoRunKind, "", kNoRunKindLine},
+        {kNoRunKindNoDirectories, "Directories not set", kNoDirectoriesAndRunKind},
+        {kComplete, "", ""},
+        {kNoRunKind, kNoRunKindLine, kNoRunKindLine}}},
       {"an unreadable date: once per value, again after it was readable",
        {{kBritishDate, kBritish14, kBritish14},
         {kBritishDate, "", ""},
@@ -138,36 +153,48 @@ TEST_F(TickReportsTest, RepeatedErrorsReachStderrOnceAndUnreadableStartValuesOnc
 // The errors of a cleanup run come from the run alone: the ticks between
 // two runs of an hourly schedule do not look at the folders, so they do not
 // clear an error that the next run finds unchanged. A folder that stays
-// unsafe (or unreadable) reaches stderr once, not every hour.
+// unsafe, missing or not a folder reaches stderr once, not every hour.
 TEST_F(TickReportsTest, ARunsUnchangedErrorReachesStderrOnceAcrossTheTicksBetweenRuns) {
-  const std::string unsafe = "Unsafe directory path: relative (not an absolute path)";
-  const std::string bad =
-      "[schedule]\nHourly=1\nDate=01.01.2024\nTime=10:30\ndaysold=10\n\n"
-      "[Directories]\nrelative=0\n\n[Fileextensions]\n1=log\n";
-  const std::string good = ReplaceAll(bad, "relative", data);
+  testsupport::WriteFileBytes(data + "/file.log", "");
   const struct {
-    int hour, minute;
-    const std::string* settings;
-    std::string err, logged;
-  } ticks[] = {
-      {10, 30, &bad, unsafe, unsafe},                           // a run
-      {10, 31, &bad, "", ""},                                   // no run: nothing looked at
-      {11, 30, &bad, "", unsafe},                               // the next run: unchanged
-      {11, 31, &bad, "", ""},         {12, 30, &good, "", ""},  // a run without it clears it
-      {13, 30, &bad, unsafe, unsafe},
+    std::string directory, line;
+  } kinds[] = {
+      {"relative", "Unsafe directory path: relative (not an absolute path)"},
+      {data + "/gone", "Directory not found: " + data + "/gone"},
+      {data + "/file.log", "Directory not found: " + data + "/file.log"},
   };
-  At(2024, 3, 5, 9, 0, 0);
-  testsupport::TStderrCapture capture(temp.file("stderr"));
-  Tpurgewayservice& svc = Start();
-  for (const auto& t : ticks) {
-    SCOPED_TRACE(std::to_string(t.hour) + ":" + std::to_string(t.minute));
-    WriteSettings(*t.settings);
-    At(2024, 3, 5, t.hour, t.minute, 0);
-    const size_t logFrom = log.size();
-    const size_t errFrom = capture.Peek().size();
-    svc.timerfire(svc.purgewayrun);
-    EXPECT_EQ(Messages(capture.Peek().substr(errFrom)), t.err);
-    EXPECT_EQ(LoggedErrors(logFrom), t.logged);
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.line);
+    const std::string bad =
+        "[schedule]\nHourly=1\nDate=01.01.2024\nTime=10:30\ndaysold=10\n\n"
+        "[Directories]\n" +
+        kind.directory + "=0\n\n[Fileextensions]\n1=log\n";
+    const std::string good = ReplaceAll(bad, kind.directory, data);
+    const std::string& line = kind.line;
+    const struct {
+      int hour, minute;
+      const std::string* settings;
+      std::string err, logged;
+    } ticks[] = {
+        {10, 30, &bad, line, line},                           // a run
+        {10, 31, &bad, "", ""},                               // no run: nothing looked at
+        {11, 30, &bad, "", line},                             // the next run: unchanged
+        {11, 31, &bad, "", ""},     {12, 30, &good, "", ""},  // a run without it clears it
+        {13, 30, &bad, line, line},
+    };
+    At(2024, 3, 5, 9, 0, 0);
+    testsupport::TStderrCapture capture(temp.file("stderr"));
+    Tpurgewayservice& svc = Start();
+    for (const auto& t : ticks) {
+      SCOPED_TRACE(std::to_string(t.hour) + ":" + std::to_string(t.minute));
+      WriteSettings(*t.settings);
+      At(2024, 3, 5, t.hour, t.minute, 0);
+      const size_t logFrom = log.size();
+      const size_t errFrom = capture.Peek().size();
+      svc.timerfire(svc.purgewayrun);
+      EXPECT_EQ(Messages(capture.Peek().substr(errFrom)), t.err);
+      EXPECT_EQ(LoggedErrors(logFrom), t.logged);
+    }
   }
 }
 
