@@ -178,17 +178,11 @@ std::string CodeSetToUtf8(const std::string& text, const std::string& codeSet) {
 void DecodeCodeSet(const std::string& text, const std::string& codeSet,
                    const std::function<void(std::string_view)>& decoded,
                    const std::function<void(unsigned char)>& undecodable) {
-  if (!IsUtf8Name(codeSet) && Convert(
-                                  text, codeSet, "UTF-8",
-                                  [&](const char* p, size_t n) {
-                                    decoded({p, n});
-                                  },
-                                  [&](const char* p, size_t n) {
-                                    for (size_t i = 0; i < n; ++i)
-                                      undecodable(static_cast<unsigned char>(p[i]));
-                                  }))
-    return;
-  decoded(text);
+  auto run = [&](const char* p, size_t n) { decoded({p, n}); };
+  auto bytes = [&](const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) undecodable(static_cast<unsigned char>(p[i]));
+  };
+  if (IsUtf8Name(codeSet) || !Convert(text, codeSet, "UTF-8", run, bytes)) decoded(text);
 }
 
 std::string Utf8ToCodeSet(const std::string& utf8, const std::string& codeSet) {
