@@ -5,6 +5,7 @@
 #include <langinfo.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "platform/locale_formats.h"
@@ -23,16 +24,17 @@ bool IsUtf8Name(const std::string& codeSet) {
          up == "US-ASCII" || up.empty();
 }
 
-// Converts with iconv; input it cannot take is replaced, one character (or
-// one byte when the input is not UTF-8) at a time, by `replacement`. A code
-// set iconv does not know leaves the text unchanged.
-std::string Convert(const std::string& in, const std::string& from, const std::string& to,
-                    const char* replacement) {
+// Converts with iconv, handing `out` each run of converted text and `bad`
+// the input it cannot take: one byte at a time, or from UTF-8 one valid but
+// unrepresentable character whole (a byte that starts no valid character
+// alone), so what follows is kept. False, and nothing handed over, when iconv
+// does not know a code set.
+bool Convert(const std::string& in, const std::string& from, const std::string& to,
+             const std::function<void(const char*, size_t)>& out,
+             const std::function<void(const char*, size_t)>& bad) {
   iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return in;
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   const bool fromUtf8 = IsUtf8Name(from);
-  std::string out;
-  out.reserve(in.size() + in.size() / 2 + 16);
   char* inp = const_cast<char*>(in.data());
   size_t inLeft = in.size();
   char buf[4096];
@@ -40,19 +42,17 @@ std::string Convert(const std::string& in, const std::string& from, const std::s
     char* outp = buf;
     size_t outLeft = sizeof buf;
     const size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-    out.append(buf, static_cast<size_t>(outp - buf));
+    if (outp != buf) out(buf, static_cast<size_t>(outp - buf));
     if (rc != static_cast<size_t>(-1)) continue;
     if (errno == E2BIG) continue;
     // EILSEQ or EINVAL: an undecodable or unrepresentable character.
-    out += replacement;
-    // From UTF-8 a valid but unrepresentable character is skipped whole and a
-    // byte that starts no valid character alone, so what follows it is kept.
     size_t skip = 1;
     if (fromUtf8) {
       char32_t cp;
       skip = 0;
       NextUtf8Char(std::string(inp, inLeft < 4 ? inLeft : 4), skip, cp);
     }
+    bad(inp, skip);
     inp += skip;
     inLeft -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -61,9 +61,22 @@ std::string Convert(const std::string& in, const std::string& from, const std::s
   char* outp = buf;
   size_t outLeft = sizeof buf;
   iconv(cd, nullptr, nullptr, &outp, &outLeft);
-  out.append(buf, static_cast<size_t>(outp - buf));
+  if (outp != buf) out(buf, static_cast<size_t>(outp - buf));
   iconv_close(cd);
-  return out;
+  return true;
+}
+
+// Convert into one text, with `replacement` for each piece it cannot take. A
+// code set iconv does not know leaves the text unchanged.
+std::string ConvertReplacing(const std::string& in, const std::string& from, const std::string& to,
+                             const char* replacement) {
+  std::string result;
+  result.reserve(in.size() + in.size() / 2 + 16);
+  if (!Convert(
+          in, from, to, [&](const char* p, size_t n) { result.append(p, n); },
+          [&](const char*, size_t) { result += replacement; }))
+    return in;
+  return result;
 }
 
 std::string Utf16ToUtf8(const std::string& bytes, bool bigEndian) {
@@ -159,12 +172,22 @@ bool AnsiIsUtf8() { return AnsiCodeSet() == "UTF-8"; }
 
 std::string CodeSetToUtf8(const std::string& text, const std::string& codeSet) {
   if (IsUtf8Name(codeSet)) return text;
-  return Convert(text, codeSet, "UTF-8", kReplacementUtf8);
+  return ConvertReplacing(text, codeSet, "UTF-8", kReplacementUtf8);
+}
+
+void DecodeCodeSet(const std::string& text, const std::string& codeSet,
+                   const std::function<void(std::string_view)>& decoded,
+                   const std::function<void(unsigned char)>& undecodable) {
+  auto run = [&](const char* p, size_t n) { decoded({p, n}); };
+  auto bytes = [&](const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) undecodable(static_cast<unsigned char>(p[i]));
+  };
+  if (IsUtf8Name(codeSet) || !Convert(text, codeSet, "UTF-8", run, bytes)) decoded(text);
 }
 
 std::string Utf8ToCodeSet(const std::string& utf8, const std::string& codeSet) {
   if (IsUtf8Name(codeSet)) return utf8;
-  return Convert(utf8, "UTF-8", codeSet, "?");
+  return ConvertReplacing(utf8, "UTF-8", codeSet, "?");
 }
 
 std::string AnsiToUtf8(const std::string& ansi) { return CodeSetToUtf8(ansi, AnsiCodeSet()); }

@@ -7,7 +7,9 @@
 // what the target cannot represent becomes "?". UTF-8 is read strictly
 // (platform::NextUtf8Char): each byte that starts no valid character is
 // replaced on its own, so the characters after it are kept.
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -35,5 +37,14 @@ std::string Utf8ToUtf16BE(const std::string& utf8);
 // For tests: converts with a named code set instead of the locale's.
 std::string CodeSetToUtf8(const std::string& text, const std::string& codeSet);
 std::string Utf8ToCodeSet(const std::string& utf8, const std::string& codeSet);
+
+// `text` in `codeSet` converted to UTF-8 for a caller that shows what cannot
+// be decoded its own way: `decoded` gets each run of decoded text (whole
+// characters), `undecodable` each byte the code set cannot decode, in order.
+// A UTF-8 code set, or one iconv does not know, hands the text to `decoded`
+// as it is.
+void DecodeCodeSet(const std::string& text, const std::string& codeSet,
+                   const std::function<void(std::string_view)>& decoded,
+                   const std::function<void(unsigned char)>& undecodable);
 
 }  // namespace platform

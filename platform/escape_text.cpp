@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/codepage.h"
 #include "platform/strings.h"
 
 namespace platform {
@@ -73,6 +74,15 @@ std::string EscapeControlChars(std::string_view text, TBackslash backslash) {
       out.append(in, start, i - start);
     }
   }
+  return out;
+}
+
+std::string EscapeCodeSetText(const std::string& text, const std::string& codeSet) {
+  std::string out;
+  // Decoded runs end between characters, so each escapes as the whole would.
+  DecodeCodeSet(
+      text, codeSet, [&](std::string_view piece) { out += EscapeControlChars(piece); },
+      [&](unsigned char c) { AppendByte(out, c); });
   return out;
 }
 

@@ -8,14 +8,17 @@
 //   and "|" (which the log line would turn into "-") become \xNN;
 // - a byte that is not part of a valid UTF-8 sequence becomes \xNN (so the
 //   log stays valid UTF-8);
-// - the characters that show nothing or move what is around them become
-//   \uXXXX (up to U+FFFF) or \UXXXXXXXX (above): the C1 controls
-//   (U+0080-U+009F), every format character (Unicode category Cf: the soft
-//   hyphen, the bidirectional marks, embeddings, overrides and isolates,
-//   zero-width characters, invisible operators, the tag characters, ...),
-//   the line and paragraph separators (U+2028, U+2029) and the Hangul
-//   fillers (U+115F, U+1160, U+3164, U+FFA0). The list is generated from
-//   Unicode data (make_invisible_chars.py).
+// - the characters that show nothing, show as a blank or move what is
+//   around them become \uXXXX (up to U+FFFF) or \UXXXXXXXX (above): the C1
+//   controls (U+0080-U+009F), every format character (Unicode category Cf:
+//   the soft hyphen, the bidirectional marks, embeddings, overrides and
+//   isolates, zero-width characters, invisible operators, the tag
+//   characters, ...), the line and paragraph separators (U+2028, U+2029),
+//   every default-ignorable code point (variation selectors, the combining
+//   grapheme joiner, the Hangul fillers, ...), every space separator but the
+//   plain space (U+00A0, U+3000, ...), the blank Braille pattern (U+2800),
+//   and every code point that the table's Unicode version leaves unassigned.
+//   The list is generated from Unicode data (make_invisible_chars.py).
 // Hexadecimal digits are upper case. Every other character stays as it is.
 //
 // Threads: any; no state.
@@ -33,5 +36,10 @@ enum class TBackslash {
 };
 
 std::string EscapeControlChars(std::string_view text, TBackslash backslash = TBackslash::Double);
+
+// `text`, bytes in `codeSet` (a name on disk under the locale's code set), as
+// escaped UTF-8: each byte the code set cannot decode becomes \xNN, as a byte
+// that is not valid UTF-8 does, so two names never read the same.
+std::string EscapeCodeSetText(const std::string& text, const std::string& codeSet);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // File collection: which files of one directory, or of a whole subtree, are
 // old enough and carry a listed extension. Each directory is read once; its
 // subdirectories are opened through its handle without following links.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -33,26 +34,46 @@ bool Vanished(int err) { return err == ENOENT || err == ENOTDIR; }
 
 // Longer paths cannot be handed to the system: PATH_MAX counts the final NUL.
 constexpr size_t kMaxPathBytes = PATH_MAX - 1;
-// A long path in a log line: this many bytes of its start and of its end.
+// A long path on stderr: this many bytes of its start and of its end.
 constexpr size_t kShortPathEnds = 100;
 
-bool Utf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// The bytes of the character or escape that starts at `at` of an escaped
+// text (backslashes doubled): cutting between these keeps both sides
+// readable.
+size_t EscapedUnitLength(const std::string& text, size_t at) {
+  const unsigned char c = static_cast<unsigned char>(text[at]);
+  size_t length = 1;
+  if (c == '\\' && at + 1 < text.size()) {
+    const char kind = text[at + 1];
+    length = kind == 'x' ? 4 : kind == 'u' ? 6 : kind == 'U' ? 10 : 2;
+  } else if (c >= 0xF0) {
+    length = 4;
+  } else if (c >= 0xE0) {
+    length = 3;
+  } else if (c >= 0xC0) {
+    length = 2;
+  }
+  return std::min(length, text.size() - at);
+}
 
 }  // namespace
 
 std::string Tpurgewayservice::logPath(const std::string& path) const {
-  return platform::EscapeControlChars(platform::CodeSetToUtf8(path, pathCodeSet));
+  return platform::EscapeCodeSetText(path, pathCodeSet);
 }
 
 std::string Tpurgewayservice::logShortPath(const std::string& path) const {
-  const std::string text = platform::CodeSetToUtf8(path, pathCodeSet);
-  if (text.size() <= 2 * kShortPathEnds + 3) return platform::EscapeControlChars(text);
-  // Cut between characters, so neither end starts or ends in half of one.
-  size_t head = kShortPathEnds, tail = text.size() - kShortPathEnds;
-  for (int i = 0; i < 3 && Utf8Continuation(text[head]); ++i) --head;
-  for (int i = 0; i < 3 && Utf8Continuation(text[tail]); ++i) ++tail;
-  return platform::EscapeControlChars(text.substr(0, head)) + "..." +
-         platform::EscapeControlChars(text.substr(tail));
+  const std::string text = logPath(path);
+  if (text.size() <= 2 * kShortPathEnds + 3) return text;
+  size_t head = 0, tail = text.size();
+  for (size_t at = 0; at < text.size(); at += EscapedUnitLength(text, at)) {
+    if (at <= kShortPathEnds) head = at;
+    if (at >= text.size() - kShortPathEnds) {
+      tail = at;
+      break;
+    }
+  }
+  return text.substr(0, head) + "..." + text.substr(tail);
 }
 
 std::string Tpurgewayservice::scanPath(const TDirScan& scan, const TCandidateList& list) {
@@ -61,10 +82,11 @@ std::string Tpurgewayservice::scanPath(const TDirScan& scan, const TCandidateLis
 }
 
 void Tpurgewayservice::logPathTooLong(const std::string& path) {
-  writelog("Getfiles", "error",
-           "Path too long, not entered: " + logShortPath(path) + " (" +
-               std::to_string(path.size()) + " bytes; a path may have at most " +
-               std::to_string(kMaxPathBytes) + ")");
+  const std::string why = " (" + std::to_string(path.size()) + " bytes; a path may have at most " +
+                          std::to_string(kMaxPathBytes) + ")";
+  // The log file names the folder whole; stderr only needs to point at it.
+  writelog("Getfiles", "error", "Path too long, not entered: " + logPath(path) + why,
+           "Path too long, not entered: " + logShortPath(path) + why);
 }
 
 void Tpurgewayservice::logDirectoryError(const std::string& path, int err) {

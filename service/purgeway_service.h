@@ -62,6 +62,10 @@ class Tpurgewayservice : public platform::TService {
   // but during a tick only when the previous tick did not write the same
   // line (tickReports).
   void writelog(const std::string& proname, const std::string& logtype, const std::string& msg);
+  // The same, with `stderrMsg` in place of `msg` on stderr (a long path
+  // shortened there); `msg` still decides whether the line is said again.
+  void writelog(const std::string& proname, const std::string& logtype, const std::string& msg,
+                const std::string& stderrMsg);
 
   // The steps of a tick, public so a test can drive them one at a time.
   // runtoday logs the error lines of the schedule decision
@@ -114,18 +118,23 @@ class Tpurgewayservice : public platform::TService {
   // Warns when the locale the environment names is not installed, so dates
   // are read as the C locale reads them.
   void warnMissingLocale();
-  // `path` (in pathCodeSet) as UTF-8 for a log line, escaped.
+  // `path` (in pathCodeSet) as UTF-8 for a log line, escaped; a byte that
+  // pathCodeSet cannot decode as \xNN.
   std::string logPath(const std::string& path) const;
-  // The same, its middle left out when it is long.
+  // The same, its middle left out when it is long: for stderr.
   std::string logShortPath(const std::string& path) const;
   // The scan's full path, built for one use.
   static std::string scanPath(const TDirScan& scan, const TCandidateList& list);
   // The error line for a folder not entered since its path is too long for
-  // the system to name it or anything below it.
+  // the system to name it or anything below it: whole in the log file,
+  // shortened on stderr.
   void logPathTooLong(const std::string& path);
   // The error line for a directory that exists but cannot be opened or read
   // (or, at deletion, reached again); written with fLogReserve given back.
   void logDirectoryError(const std::string& path, int err);
+  // The one stderr line for the `more` error lines of a run that the cap
+  // kept from stderr: how many, and the log file that has them.
+  void sayHeldBack(int more);
   // Opens a configured directory safely (platform/safe_path.h); an unsafe,
   // missing or unreadable one gets an error line.
   TDirScan scanRoot(const std::string& path, TCandidateList& list);

@@ -50,7 +50,7 @@ bool Tpurgewayservice::runtoday() {
     if (kind != TRunKind::Initial) lastrundate = platform::TruncToMinute(platform::Now());
     writelog("Runtoday", "info", RunMessage(kind));
     {
-      TTickReports::TRun run(tickReports);
+      TTickReports::TRun run(tickReports, [this](int more) { sayHeldBack(more); });
       deletefiles();
     }
     if (kind == TRunKind::Initial) initialrun = false;

@@ -1,4 +1,7 @@
 // Loading the service state from the settings file, and the log routine.
+#include "logging/timestamp_text.h"
+#include "platform/clock.h"
+#include "platform/escape_text.h"
 #include "platform/event_log.h"
 #include "platform/exceptions.h"
 #include "platform/folder_create.h"
@@ -37,12 +40,18 @@ void Tpurgewayservice::warnUnknownSettings() {
 
 void Tpurgewayservice::writelog(const std::string& proname, const std::string& logtype,
                                 const std::string& msg) {
+  writelog(proname, logtype, msg, msg);
+}
+
+void Tpurgewayservice::writelog(const std::string& proname, const std::string& logtype,
+                                const std::string& msg, const std::string& stderrMsg) {
   // Errors and warnings also reach whoever watches the service (the terminal
   // or the journal), even with logging off; one that every tick repeats,
   // only when it first comes.
   if ((logtype == "error" || logtype == "warn") && tickReports.ToStderr(msg))
     platform::ReportOnStderr(
-        logtype == "error" ? platform::TEventType::Error : platform::TEventType::Warning, msg);
+        logtype == "error" ? platform::TEventType::Error : platform::TEventType::Warning,
+        stderrMsg);
   if (loggingon != schema::kOn) return;
   if (logtype == "info")
     Logger.info(proname, msg);
@@ -50,4 +59,24 @@ void Tpurgewayservice::writelog(const std::string& proname, const std::string& l
     Logger.error(msg);
   else if (logtype == "warn")
     Logger.warn(msg);
+}
+
+void Tpurgewayservice::sayHeldBack(int more) {
+  std::string where = "file logging is off";
+  for (int i = 0; loggingon == schema::kOn && i < Logger.AppenderCount(); ++i) {
+    const auto* file = dynamic_cast<const nxLogging::TNxLogAppenderFile*>(Logger.Appenders(i));
+    if (!file) continue;
+    // The file the lines of this moment go to.
+    std::string name = file->Directory() + file->FilenameBase() + "_";
+    if (file->Strategy() == nxLogging::NXLFS_SINGLEFILE)
+      name += "all";
+    else if (file->Strategy() == nxLogging::NXLFS_RENAME)
+      name += "current";
+    else
+      nxLogging::AppendDateText(name, platform::Now());
+    where = "see " + platform::EscapeControlChars(name + ".nxlog");
+    break;
+  }
+  platform::ReportOnStderr(platform::TEventType::Error,
+                           std::to_string(more) + " more errors in this run; " + where);
 }

@@ -9,12 +9,17 @@
 //   ticks between two runs do not look at the folders, so they do not clear
 //   it. The daily log file still gets every tick's lines. Lines written
 //   outside a tick (start, stop) always go out.
+// - One cleanup run sends at most kRunStderrLines lines to stderr: a tree
+//   that a user filled with unreadable folders would otherwise flood the
+//   journal on every run. The lines held back are counted, and the run's end
+//   hands the count on, for one line that points to the log file.
 // - An unreadable start date or time is said at all, in the log file and on
 //   stderr, once per value: again when the value changes, or after a tick
 //   that read the value or found it missing.
 //
 // Threads: none of its own. The service module owns it and uses it only from
 // the thread that runs the ticks, like the rest of its state.
+#include <functional>
 #include <set>
 #include <string>
 
@@ -33,17 +38,21 @@ class TTickReports {
   };
 
   // Marks the lines written while it lives, inside a tick, as those of one
-  // cleanup run.
+  // cleanup run. When it ends, `heldBack` (if set) gets the number of lines
+  // the cap kept from stderr, if there were any.
   class TRun {
    public:
-    explicit TRun(TTickReports& reports);
+    explicit TRun(TTickReports& reports, std::function<void(int)> heldBack = {});
     ~TRun();
     TRun(const TRun&) = delete;
     TRun& operator=(const TRun&) = delete;
 
    private:
     TTickReports& fReports;
+    std::function<void(int)> fHeldBack;
   };
+
+  static constexpr int kRunStderrLines = 100;
 
   // True when `line`, an error or a warning being logged now, should also
   // go to stderr.
@@ -61,5 +70,7 @@ class TTickReports {
   bool fInRun = false;
   std::set<std::string> fRunPrevious;  // stderr lines of the previous run
   std::set<std::string> fRunCurrent;   // stderr lines of this run so far
+  int fRunSaid = 0;                    // lines of this run sent to stderr
+  int fRunHeldBack = 0;                // lines of this run kept from stderr by the cap
   std::string fSaid[2];                // the unreadable-value line last said, per value
 };

@@ -85,6 +85,25 @@ TEST(EscapeControlChars, EscapesEachClassOfCharacterThatHidesOrBreaksText) {
       {"musical beam", "\xf0\x9d\x85\xb3", "\\U0001D173"},
       {"tag characters", "\xf3\xa0\x80\x81\xf3\xa0\x81\xa1\xf3\xa0\x81\xbf",
        "\\U000E0001\\U000E0061\\U000E007F"},
+      // Default-ignorable: shows as nothing, so "a<CGJ>b.log" read as "ab.log".
+      {"combining grapheme joiner",
+       "a\xcd\x8f"
+       "b.log",
+       "a\\u034Fb.log"},
+      {"Khmer inherent vowel", "\xe1\x9e\xb4", "\\u17B4"},
+      {"Mongolian variation selectors", "\xe1\xa0\x8b\xe1\xa0\x8f", "\\u180B\\u180F"},
+      {"variation selectors", "\xe2\x9d\xa4\xef\xb8\x8f\xf3\xa0\x84\x80",
+       "\xe2\x9d\xa4\\uFE0F\\U000E0100"},
+      // Unassigned: default-ignorable ones and others.
+      {"unassigned", "\xe2\x81\xa5\xef\xbf\xb0\xf3\xa0\x80\x80\xcd\xb8",
+       "\\u2065\\uFFF0\\U000E0000\\u0378"},
+      {"noncharacters", "\xef\xb7\x90\xef\xbf\xbe\xf4\x8f\xbf\xbf", "\\uFDD0\\uFFFE\\U0010FFFF"},
+      // Blanks: a name ending in one reads as one ending in a space, or none.
+      {"no-break and ideographic space", "a\xc2\xa0\xe3\x80\x80", "a\\u00A0\\u3000"},
+      {"other spaces", "\xe1\x9a\x80\xe2\x80\x80\xe2\x80\x8a\xe2\x80\xaf\xe2\x81\x9f",
+       "\\u1680\\u2000\\u200A\\u202F\\u205F"},
+      {"blank Braille pattern", "x\xe2\xa0\x80", "x\\u2800"},
+      {"plain space", "a b", "a b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,21 +118,28 @@ TEST(EscapeControlChars, EscapesEveryCodePointOfTheGeneratedTableAndNoNeighbour)
     // The lookup is a binary search: the table must be sorted and disjoint.
     ASSERT_LE(r.first, r.last);
     ASSERT_GT(r.first, previousLast);
-    for (char32_t cp = r.first; cp <= r.last; ++cp) {
+    // The planes left unassigned hold near a million code points: sampled.
+    const char32_t step = r.last - r.first < 4096 ? 1 : 997;
+    for (char32_t cp = r.first; cp <= r.last; cp += step) {
       ASSERT_EQ(platform::EscapeControlChars(Utf8(cp)), Escape(cp));
     }
-    // The characters just outside a range stay as they are.
-    if (r.first - 1 != previousLast) {
+    ASSERT_EQ(platform::EscapeControlChars(Utf8(r.last)), Escape(r.last));
+    // The characters just outside a range stay as they are (surrogates have
+    // no UTF-8 form at all).
+    auto surrogate = [](char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; };
+    if (r.first - 1 != previousLast && !surrogate(r.first - 1)) {
       EXPECT_EQ(platform::EscapeControlChars(Utf8(r.first - 1)), Utf8(r.first - 1));
     }
-    if (r.last + 1 <= 0x10FFFF) {
+    if (r.last + 1 <= 0x10FFFF && !surrogate(r.last + 1)) {
       EXPECT_EQ(platform::EscapeControlChars(Utf8(r.last + 1)), Utf8(r.last + 1));
     }
     previousLast = r.last;
   }
   // The classes that must be in it, whatever the Unicode version.
-  for (char32_t cp : {0x80, 0x9F, 0xAD, 0x200B, 0x200F, 0x2028, 0x202E, 0x2066, 0x2069, 0xFEFF,
-                      0x115F, 0x3164, 0xFFA0, 0xE0001, 0xE007F})
+  for (char32_t cp :
+       {0x80,    0x9F,   0xAD,    0x200B,  0x200F, 0x2028, 0x202E, 0x2066, 0x2069, 0xFEFF,  0x115F,
+        0x3164,  0xFFA0, 0xE0001, 0xE007F, 0x034F, 0x17B4, 0x180B, 0x180F, 0xFE00, 0xFE0F,  0xE0100,
+        0xE01EF, 0x2065, 0xFFF0,  0xE0000, 0x00A0, 0x3000, 0x2800, 0xFFFE, 0xFFFF, 0x10FFFF})
     EXPECT_EQ(platform::EscapeControlChars(Utf8(cp)), Escape(cp)) << Escape(cp);
 }
 
@@ -130,8 +156,9 @@ TEST(EscapeControlChars, LeavesLettersOfEveryScriptEmojiAndCombiningMarksAlone) 
       "\xed\x95\x9c\xea\xb8\x80",                          // Hangul syllables
       "e\xcc\x81\xcc\xa3",                                 // combining acute and dot below
       "\xf0\x9f\x98\x80\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd",  // emoji, skin tone modifier
-      "\xe2\x9d\xa4\xef\xb8\x8f",                          // heart with variation selector
-      "\xef\xbf\xbd \xc2\xa0\xe3\x80\x80",                 // U+FFFD, no-break and ideographic space
+      "\xe2\x9d\xa4\xf0\x9f\xa9\xb7\xf0\x9f\xab\xa8",      // heart; emoji of Unicode 15
+      "\xef\xbf\xbd \xe2\xa0\x81",                         // U+FFFD, space, Braille dot
+      "\xe4\xb8\x80\xf0\xa0\x80\x80\xf0\xb1\x8d\x90",      // CJK, extensions B and H
       "\xf0\x90\x8c\xb0\xf0\x9d\x90\x80",                  // Gothic, mathematical bold
       "~!@#$%^&*()_+{}[]:;\"'<>,.?/ -=`",                  // ASCII punctuation but "|"
   };
@@ -162,6 +189,35 @@ TEST(EscapeControlChars, DifferentTextsNeverEscapeToTheSameText) {
   std::set<std::string> seen;
   for (const std::string& text : texts)
     EXPECT_TRUE(seen.insert(platform::EscapeControlChars(text)).second) << text;
+}
+
+// A name on disk in another code set: what it cannot decode is shown byte
+// by byte, never as U+FFFD, so two names never read the same.
+TEST(EscapeCodeSetText, BytesTheCodeSetCannotDecodeBecomeByteEscapes) {
+  const struct {
+    const char* what;
+    const char* codeSet;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"EUC-JP: a kana, then bytes that start no character", "EUC-JP", "a\xa4\xa2\xff.log",
+       "a\xe3\x81\x82\\xFF.log"},
+      {"EUC-JP: another such byte", "EUC-JP", "a\xa4\xa2\xfd.log", "a\xe3\x81\x82\\xFD.log"},
+      {"EUC-JP: a character cut off at the end", "EUC-JP", "x\xa4", "x\\xA4"},
+      {"EUC-JP: decoded text is escaped as ever", "EUC-JP", "a\\b\n|\xa1\xa1",
+       "a\\\\b\\n\\x7C\\u3000"},
+      {"EUC-JP: a backslash before a bad byte", "EUC-JP", "\\\xff", "\\\\\\xFF"},
+      {"Shift_JIS: bytes no character starts with", "SHIFT_JIS", "\x82\xa0\xa0\xb1\xfd",
+       "\xe3\x81\x82\\xA0\xef\xbd\xb1\\xFD"},
+      {"UTF-8: as EscapeControlChars", "UTF-8", "caf\xe9\xcd\x8f", "caf\\xE9\\u034F"},
+      {"Latin-1: every byte decodes", "ISO-8859-1", "caf\xe9\xa0", "caf\xc3\xa9\\u00A0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(platform::EscapeCodeSetText(c.in, c.codeSet), c.out);
+  }
+  EXPECT_NE(platform::EscapeCodeSetText("\xff", "EUC-JP"),
+            platform::EscapeCodeSetText("\xfd", "EUC-JP"));
 }
 
 }  // namespace

@@ -134,8 +134,8 @@ TEST(DeepTree, ChainsStopAtThePathLimitWithOneLineAndCostLittleMemory) {
     for (int level : {last + 1, c.depth}) EXPECT_TRUE(chain.FileAt(level)) << level;
     std::string text = testsupport::AllLogs(logs);
     const std::string tooLong = chain.Path(last + 1);
-    const std::string expected = "|Path too long, not entered: " + tooLong.substr(0, 100) + "..." +
-                                 tooLong.substr(tooLong.size() - 100) + " (" +
+    // Whole in the log file; only stderr shortens it.
+    const std::string expected = "|Path too long, not entered: " + tooLong + " (" +
                                  std::to_string(tooLong.size()) +
                                  " bytes; a path may have at most 4095)|";
     std::vector<std::string> errors = LinesWith(text, "|error|");
