@@ -106,7 +106,7 @@ void TNxLogAppenderFile::writeWithRetries(const TNxLoggerMessage& aEvent,
   // A log that has just failed a whole series is most likely failing still (a
   // full disk): pausing again for every message would hold up every caller,
   // a cleanup run that frees the disk among them.
-  const bool failing = failingAt(NowUTC());
+  const bool failing = failingNow();
   int counter = failing ? 0 : fRetryCount;
   for (;;) {
     const TAttempt attempt = tryWrite(aEvent, aStrategy);
@@ -135,10 +135,10 @@ void TNxLogAppenderFile::written() {
   platform::LogEvent(platform::TEventType::Error, said);
 }
 
-bool TNxLogAppenderFile::failingAt(platform::TDateTime aNow) const {
-  if (!fFailing) return false;
+bool TNxLogAppenderFile::failingNow() const {
+  if (!fFailing) return false;  // the clock is not asked for every line
   // A clock set back ends the failing second.
-  const int64_t since = MSecsBetween(fGaveUpAt, aNow);
+  const int64_t since = MSecsBetween(fGaveUpAt, NowUTC());
   return since >= 0 && since < kFailingForMSecs;
 }
 

@@ -105,8 +105,8 @@ class TNxLogAppenderFile : public TNxLogAppender {
   TAttempt tryWrite(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
   // After a line was written: the failing state ends, its count is said.
   void written();
-  // Whether the second after the last message given up still runs at aNow.
-  bool failingAt(platform::TDateTime aNow) const;
+  // Whether the second after the last message given up still runs.
+  bool failingNow() const;
   // "<N> log lines could not be written: <reason>" for the lines given up.
   std::string lostLinesText() const;
   // Ends the failing state (new settings): the count goes to the event log,

@@ -1,6 +1,5 @@
 #include "logging/logger.h"
 
-#include <chrono>
 #include <mutex>
 
 #include "logging/formater.h"
