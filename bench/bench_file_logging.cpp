@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -102,7 +103,14 @@ bool StatForChecks(int fd) {
 
 void WriteLine(const std::string& file, const std::string& line, bool aChecked) {
   int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 || !LockForWrite(fd) || (aChecked && !StatForChecks(fd)) ||
+  // On a busy machine the previous line's lock was seen to outlive its close
+  // for a moment (something else still held that open file); the logger
+  // would try again, and so does this loop rather than end the run.
+  bool locked = false;
+  for (int tries = 0; fd >= 0 && !(locked = LockForWrite(fd)) && errno == EAGAIN && tries < 1000;
+       ++tries) {
+  }
+  if (fd < 0 || !locked || (aChecked && !StatForChecks(fd)) ||
       write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
     std::perror("bare write");
     std::exit(1);
