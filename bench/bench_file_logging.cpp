@@ -1,21 +1,28 @@
 // The cost of a log line through the logger's daily file appender, side by
 // side with a bare loop that opens with O_APPEND, takes the same lock as the
-// appender, writes and closes the same line; and four threads sharing one
-// logger against one thread. Each logged line opens and closes its file on
-// purpose (lines stay whole across processes). Goals: one thread within 1.3x
-// of the bare loop; four threads at least as fast in total as one.
+// appender, writes and closes the same line; a checked loop that also makes
+// the stat the file rules need, run by one thread and by four threads under
+// one plain mutex; and four threads sharing one logger. Each logged line
+// opens and closes its file on purpose (lines stay whole across processes).
+// Goals: one thread within 1.3x of the bare loop; four threads at least as
+// fast in total as one, at most 1.15x the checked loop's four threads and at
+// most twice its user CPU time (threads waiting for the log lock must sleep,
+// not spin).
 //
 // Usage: bench_file_logging [lines] [runs]   (default 200000 lines, 3 runs;
 // the medians of the runs are printed last)
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +36,29 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
+
+// User CPU time of the whole process so far, all threads.
+double UserSeconds() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6;
+}
+
+// Wall and user CPU time of one phase.
+struct Timing {
+  double secs = 0;
+  double user = 0;
+};
+
+class Stopwatch {
+ public:
+  Stopwatch() : fStart(Clock::now()), fUser(UserSeconds()) {}
+  Timing Stop() const { return {Seconds(fStart), UserSeconds() - fUser}; }
+
+ private:
+  Clock::time_point fStart;
+  double fUser;
+};
 
 std::string MakeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "purgeway-bench-XXXXXX").string();
@@ -49,17 +79,17 @@ bool LockForWrite(int fd) {
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-double LoggerRun(const std::string& dir, int lines, int threads) {
+Timing LoggerRun(const std::string& dir, int lines, int threads) {
   nxLogging::TNxLogger logger;
   logger.initializeFileLogging("Purgeway Service", dir, "purgeway", 10, nxLogging::NXLFS_NEWFILES);
-  const auto start = Clock::now();
+  const Stopwatch watch;
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t)
     workers.emplace_back([&logger, n = lines / threads] {
       for (int i = 0; i < n; ++i) logger.info("runtoday", kText);
     });
   for (auto& w : workers) w.join();
-  return Seconds(start);
+  return watch.Stop();
 }
 
 // The stat the file rules need on every opened log file (type, owner, links;
@@ -71,8 +101,27 @@ bool StatForChecks(int fd) {
                &sx) == 0;
 }
 
-// aChecked: also that stat, which the logger cannot do without.
-double BareRun(const std::string& dir, int lines, bool aChecked) {
+void WriteLine(const std::string& file, const std::string& line, bool aChecked) {
+  int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // On a busy machine the previous line's lock was seen to outlive its close
+  // for a moment (something else still held that open file); the logger
+  // would try again, and so does this loop rather than end the run.
+  bool locked = false;
+  for (int tries = 0; fd >= 0 && !(locked = LockForWrite(fd)) && errno == EAGAIN && tries < 1000;
+       ++tries) {
+  }
+  if (fd < 0 || !locked || (aChecked && !StatForChecks(fd)) ||
+      write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    std::perror("bare write");
+    std::exit(1);
+  }
+  close(fd);
+}
+
+// aChecked: also that stat, which the logger cannot do without. With more
+// than one thread, each writes its share of the lines under one plain mutex,
+// as the logger's lock serialises its lines.
+Timing BareRun(const std::string& dir, int lines, bool aChecked, int threads = 1) {
   nxLogging::TNxLogFormaterDefault formater;
   std::vector<std::string> prepared;
   prepared.reserve(lines);
@@ -83,17 +132,23 @@ double BareRun(const std::string& dir, int lines, bool aChecked) {
   }
   std::filesystem::create_directories(dir);
   const std::string file = dir + "purgeway.nxlog";
-  const auto start = Clock::now();
-  for (const std::string& line : prepared) {
-    int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 || !LockForWrite(fd) || (aChecked && !StatForChecks(fd)) ||
-        write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-      std::perror("bare write");
-      std::exit(1);
-    }
-    close(fd);
+  const Stopwatch watch;
+  if (threads <= 1) {
+    for (const std::string& line : prepared) WriteLine(file, line, aChecked);
+    return watch.Stop();
   }
-  return Seconds(start);
+  std::mutex mutex;
+  std::vector<std::thread> workers;
+  const int share = lines / threads;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, first = t * share] {
+      for (int i = first; i < first + share; ++i) {
+        std::lock_guard<std::mutex> lock(mutex);
+        WriteLine(file, prepared[i], aChecked);
+      }
+    });
+  for (auto& w : workers) w.join();
+  return watch.Stop();
 }
 
 double Median(std::vector<double> v) {
@@ -108,35 +163,43 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const std::string dir = MakeTempDir();
 
-  std::vector<double> ratios, checkedRatios, threadRatios;
+  std::vector<double> ratios, checkedRatios, threadRatios, checked4Ratios, checked4UserRatios;
   for (int r = 0; r < runs; ++r) {
     const std::string run = dir + std::to_string(r);
     // The bare loop before and after the logger: the better of the two, so
     // that neither gains from running second (a warmer cache, a file system
     // done with the previous phase's writes).
-    const double bareBefore = BareRun(run + "bare1/", lines, false);
-    const double logger1 = LoggerRun(run + "logger1/", lines, 1);
-    const double bare = std::min(bareBefore, BareRun(run + "bare2/", lines, false));
-    const double checked = BareRun(run + "checked/", lines, true);
-    const double logger4 = LoggerRun(run + "logger4/", lines, 4);
+    const double bareBefore = BareRun(run + "bare1/", lines, false).secs;
+    const Timing logger1 = LoggerRun(run + "logger1/", lines, 1);
+    const double bare = std::min(bareBefore, BareRun(run + "bare2/", lines, false).secs);
+    const Timing checked = BareRun(run + "checked/", lines, true);
+    const Timing checked4 = BareRun(run + "checked4/", lines, true, 4);
+    const Timing logger4 = LoggerRun(run + "logger4/", lines, 4);
     std::printf(
-        "run %d: logger 1 thread %.3f s (%.0f lines/s), bare %.3f s (%.3f before), 4 threads "
-        "%.3f s\n",
-        r + 1, logger1, lines / logger1, bare, bareBefore, logger4);
-    ratios.push_back(logger1 / bare);
-    checkedRatios.push_back(logger1 / checked);
-    threadRatios.push_back(logger4 / logger1);
+        "run %d: logger 1 thread %.3f s (%.0f lines/s), bare %.3f s (%.3f before), checked "
+        "%.3f s; 4 threads: logger %.3f s (user %.2f s), checked %.3f s (user %.2f s)\n",
+        r + 1, logger1.secs, lines / logger1.secs, bare, bareBefore, checked.secs, logger4.secs,
+        logger4.user, checked4.secs, checked4.user);
+    ratios.push_back(logger1.secs / bare);
+    checkedRatios.push_back(logger1.secs / checked.secs);
+    threadRatios.push_back(logger4.secs / logger1.secs);
+    checked4Ratios.push_back(logger4.secs / checked4.secs);
+    // A floor of 10 ms: the checked loop's user time is small and coarse.
+    checked4UserRatios.push_back(logger4.user / std::max(checked4.user, 0.01));
     std::error_code ec;
-    std::filesystem::remove_all(run + "logger1", ec);
-    std::filesystem::remove_all(run + "bare1", ec);
-    std::filesystem::remove_all(run + "bare2", ec);
-    std::filesystem::remove_all(run + "checked", ec);
-    std::filesystem::remove_all(run + "logger4", ec);
+    for (const char* phase : {"logger1", "bare1", "bare2", "checked", "checked4", "logger4"})
+      std::filesystem::remove_all(run + phase, ec);
   }
-  std::printf("lines:                               %d\n", lines);
-  std::printf("logger / bare, one thread (median):  %.2f  (goal <= 1.30)\n", Median(ratios));
-  std::printf("logger / bare with stat (median):     %.2f\n", Median(checkedRatios));
-  std::printf("4 threads / 1 thread, time (median): %.2f  (goal <= 1.00)\n", Median(threadRatios));
+  std::printf("lines:                                       %d\n", lines);
+  std::printf("logger / bare, one thread (median):          %.2f  (goal <= 1.30)\n",
+              Median(ratios));
+  std::printf("logger / bare with stat, one thread (median): %.2f\n", Median(checkedRatios));
+  std::printf("4 threads / 1 thread, time (median):         %.2f  (goal <= 1.00)\n",
+              Median(threadRatios));
+  std::printf("logger / checked, 4 threads, time (median):  %.2f  (goal <= 1.15)\n",
+              Median(checked4Ratios));
+  std::printf("logger / checked, 4 threads, user CPU (med): %.2f  (goal <= 2.00)\n",
+              Median(checked4UserRatios));
 
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -1,5 +1,6 @@
 #include "logging/file_appender.h"
 
+#include <cerrno>
 #include <cmath>
 
 #include "logging/formater_default.h"
@@ -19,8 +20,20 @@ namespace {
 constexpr unsigned kRetryPauseMSecs = 50;
 // How long a resolved log folder is used before it is resolved again.
 constexpr int64_t kResolveEveryMSecs = 1000;
+// How long after a message was given up each message gets one attempt.
+constexpr int64_t kFailingForMSecs = 1000;
 // Log folders this writer creates: root's files in them stay 0600.
 constexpr mode_t kFolderMode = 0755;
+
+// Whole milliseconds from aFrom to aTo, as the clock counts them.
+int64_t MSecsBetween(platform::TDateTime aFrom, platform::TDateTime aTo) {
+  return std::llround((aTo - aFrom) * platform::MSecsPerDay);
+}
+
+// The process is short of descriptors or memory: says nothing of the folder.
+bool ShortOfResources(int aError) {
+  return aError == EMFILE || aError == ENFILE || aError == ENOMEM;
+}
 
 }  // namespace
 
@@ -33,7 +46,12 @@ TNxLogAppenderFile::TNxLogAppenderFile(platform::TComponent* AOwner)
   initLoggerFormatSettings(fFormatSettings);
 }
 
-TNxLogAppenderFile::~TNxLogAppenderFile() = default;
+TNxLogAppenderFile::~TNxLogAppenderFile() {
+  try {
+    startAfresh();
+  } catch (...) {  // a destructor raises nothing
+  }
+}
 
 void TNxLogAppenderFile::append(const TNxLoggerMessage& aEvent) {
   switch (fStrategy) {
@@ -85,13 +103,54 @@ bool TNxLogAppenderFile::isNextDay() {
 
 void TNxLogAppenderFile::writeWithRetries(const TNxLoggerMessage& aEvent,
                                           TNxLogAppenderFileStrategy aStrategy) {
-  int counter = fRetryCount;
+  // A log that has just failed a whole series is most likely failing still (a
+  // full disk): pausing again for every message would hold up every caller,
+  // a cleanup run that frees the disk among them.
+  const bool failing = failingNow();
+  int counter = failing ? 0 : fRetryCount;
   for (;;) {
-    if (tryWrite(aEvent, aStrategy) != TAttempt::Retry) return;  // written, or no use
-    if (counter <= 0) return;                                    // the message is given up
+    const TAttempt attempt = tryWrite(aEvent, aStrategy);
+    if (attempt == TAttempt::Written) return written();
+    if (attempt == TAttempt::GiveUp) return;  // no use trying again
+    if (counter <= 0) break;
     --counter;
     platform::Sleep(kRetryPauseMSecs);
   }
+  // Given up: counted, and said before the next line that is written.
+  ++fLost;
+  fLostReason = fAttemptError;
+  if (!failing) {
+    fFailing = true;
+    fGaveUpAt = NowUTC();
+  }
+}
+
+void TNxLogAppenderFile::written() {
+  fFailing = false;
+  if (!fReported.empty()) fReported.clear();
+  if (fLost == 0) return;
+  // The count went into the file with this line.
+  const std::string said = lostLinesText();
+  fLost = 0;
+  platform::LogEvent(platform::TEventType::Error, said);
+}
+
+bool TNxLogAppenderFile::failingNow() const {
+  if (!fFailing) return false;  // the clock is not asked for every line
+  // A clock set back ends the failing second.
+  const int64_t since = MSecsBetween(fGaveUpAt, NowUTC());
+  return since >= 0 && since < kFailingForMSecs;
+}
+
+std::string TNxLogAppenderFile::lostLinesText() const {
+  return std::to_string(fLost) + " log lines could not be written: " + fLostReason;
+}
+
+void TNxLogAppenderFile::startAfresh() {
+  if (fLost > 0) platform::LogEvent(platform::TEventType::Error, lostLinesText());
+  fLost = 0;
+  fLostReason.clear();
+  fFailing = false;
 }
 
 TNxLogAppenderFile::TAttempt TNxLogAppenderFile::tryWrite(const TNxLoggerMessage& aEvent,
@@ -120,6 +179,14 @@ TNxLogAppenderFile::TAttempt TNxLogAppenderFile::tryWrite(const TNxLoggerMessage
     }
     // One buffer for every line: no allocation once it has grown.
     fLine.clear();
+    if (fLost > 0) {
+      // Lines were given up since the last one written: said first, in the
+      // same write.
+      const TNxLoggerMessage lost(aEvent.getApplicationId(), aEvent.getInstanceId(),
+                                  aEvent.getLogUser(), NXLL_ERROR, lostLinesText());
+      fFormater->appendMessage(fLine, lost);
+      fLine += "\r\n";
+    }
     if (fLineOf == &aEvent)
       fLine += *fMadeLine;
     else
@@ -132,27 +199,28 @@ TNxLogAppenderFile::TAttempt TNxLogAppenderFile::tryWrite(const TNxLoggerMessage
       result = platform::AppendToFileLocked(fFolder.Fd(), fName, fLine, &fError);
     switch (result) {
       case platform::TAppendResult::Written:
-        if (!fReported.empty()) fReported.clear();
         return TAttempt::Written;
       case platform::TAppendResult::Refused:
         reportOnce("Log file refused: " + fFolderPath + fName + " (" + fError + ")");
         return TAttempt::GiveUp;
       case platform::TAppendResult::FolderGone:
-        return fFolder.Valid() ? TAttempt::Retry : TAttempt::GiveUp;
+        if (!fFolder.Valid()) return TAttempt::GiveUp;
+        break;
       case platform::TAppendResult::Failed:
         break;
     }
+    fAttemptError = fError;
     return TAttempt::Retry;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A failed attempt is retried or given up; it never reaches the logger.
+    fAttemptError = e.what();
     return TAttempt::Retry;
   }
 }
 
 bool TNxLogAppenderFile::folderReady(platform::TDateTime aNow) {
-  // Whole milliseconds, as the clock counts them; a clock set back counts as
-  // due too.
-  const int64_t since = std::llround((aNow - fResolvedAt) * platform::MSecsPerDay);
+  // A clock set back counts as due too.
+  const int64_t since = MSecsBetween(fResolvedAt, aNow);
   if (fFolderStale || since < 0 || since >= kResolveEveryMSecs) return resolveFolder(aNow);
   return fFolder.Valid();
 }
@@ -160,14 +228,25 @@ bool TNxLogAppenderFile::folderReady(platform::TDateTime aNow) {
 bool TNxLogAppenderFile::resolveFolder(platform::TDateTime aNow) {
   fFolderStale = false;
   fResolvedAt = aNow;
-  fFolder.Close();
   const size_t slash = fDirectory.rfind('/');
-  fFolderPath = slash == std::string::npos ? fDirectory : fDirectory.substr(0, slash + 1);
-  fNamePrefix = slash == std::string::npos ? std::string() : fDirectory.substr(slash + 1);
+  std::string folderPath =
+      slash == std::string::npos ? fDirectory : fDirectory.substr(0, slash + 1);
+  std::string namePrefix =
+      slash == std::string::npos ? std::string() : fDirectory.substr(slash + 1);
   // A directory given without its trailing "/" is still made as given; the
   // files go into the folder above it.
-  if (!fNamePrefix.empty()) platform::CreateTrustedFolder(fDirectory, kFolderMode);
-  platform::TTrustedFolder folder = platform::CreateTrustedFolder(fFolderPath, kFolderMode);
+  if (!namePrefix.empty()) platform::CreateTrustedFolder(fDirectory, kFolderMode);
+  platform::TTrustedFolder folder = platform::CreateTrustedFolder(folderPath, kFolderMode);
+  // The walk needs a descriptor for each folder on the path: a process short
+  // of them (a deep cleanup walk under a low file limit) goes on writing
+  // through the folder it holds, which is still the one at this path as far
+  // as anyone knows; it is looked up again a second later.
+  if (!folder.folder.Valid() && ShortOfResources(folder.error) && fFolder.Valid() &&
+      folderPath == fFolderPath && namePrefix == fNamePrefix)
+    return true;
+  fFolder.Close();
+  fFolderPath = std::move(folderPath);
+  fNamePrefix = std::move(namePrefix);
   if (!folder.folder.Valid()) {
     std::string shown = fFolderPath;
     if (shown.size() > 1 && shown.back() == '/') shown.pop_back();

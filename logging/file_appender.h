@@ -14,6 +14,10 @@
 // log (platform::LogEvent) names it and the reason, again only when either
 // changes.
 //
+// A re-resolution that fails for want of descriptors or memory (EMFILE,
+// ENFILE, ENOMEM: the process is busy elsewhere, the folder is fine) keeps
+// the descriptor held, so no line is lost to it.
+//
 // Every write opens the file relative to that descriptor, appends under a
 // lock and closes, so lines of several processes never mix
 // (platform::AppendToFileLocked: no link is followed, only a regular file of
@@ -21,9 +25,15 @@
 // torn last line is cut off and a failed write leaves no bytes). An attempt
 // that failed for a passing reason (a lock held elsewhere, a full disk, a
 // failed rename) is repeated RetryCount times, 50 ms apart (through
-// platform::Sleep), then the message is given up silently. A file refused by
-// its checks, or one the system will not open for writing (a read-only file
-// system), is given up at once and reported like a refused folder.
+// platform::Sleep), then the message is given up. A log that keeps failing
+// costs one such series, not one per line: for a second after a message was
+// given up, each message gets one attempt and no pause. The lines given up
+// are counted, and the next line written is preceded by one line "<N> log
+// lines could not be written: <reason>", which also goes to the event log;
+// a count that can no longer be written (new settings, the appender freed)
+// goes to the event log alone. A file refused by its checks, or one the
+// system will not open for writing (a read-only file system), is given up at
+// once and reported like a refused folder.
 //
 // Threads: append runs under the owning logger's log lock; the settings
 // change only through TNxLogger::initializeFileLogging (same lock) or
@@ -89,9 +99,19 @@ class TNxLogAppenderFile : public TNxLogAppender {
   enum class TAttempt { Written, Retry, GiveUp };
 
   // One message under the given strategy: up to fRetryCount + 1 attempts,
-  // one when the folder or the file is refused.
+  // one while the log is failing and when the folder or the file is
+  // refused.
   void writeWithRetries(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
   TAttempt tryWrite(const TNxLoggerMessage& aEvent, TNxLogAppenderFileStrategy aStrategy);
+  // After a line was written: the failing state ends, its count is said.
+  void written();
+  // Whether the second after the last message given up still runs.
+  bool failingNow() const;
+  // "<N> log lines could not be written: <reason>" for the lines given up.
+  std::string lostLinesText() const;
+  // Ends the failing state (new settings): the count goes to the event log,
+  // as no line will carry it.
+  void startAfresh();
   // Whether fFolder may be written at aNow, resolving it first when it is
   // due.
   bool folderReady(platform::TDateTime aNow);
@@ -121,10 +141,20 @@ class TNxLogAppenderFile : public TNxLogAppender {
   platform::TDateTime fResolvedAt = 0;
   // The last refusal reported; cleared by a written line.
   std::string fReported;
+  // Messages given up after all their attempts since the last line written,
+  // and why the last attempt failed.
+  int64_t fLost = 0;
+  std::string fLostReason;
+  // When the last message was given up after a series of attempts; the
+  // second after it gives each message one attempt.
+  platform::TDateTime fGaveUpAt = 0;
+  bool fFailing = false;
   // Buffers of the current attempt, kept so that a line costs no allocation.
   std::string fName;
   std::string fLine;
   std::string fError;
+  // Why the last attempt failed, when it is to be retried.
+  std::string fAttemptError;
   // During appendWithLine: the message and its line made beforehand. An
   // attempt uses the line only for that very message.
   const TNxLoggerMessage* fLineOf = nullptr;

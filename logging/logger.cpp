@@ -1,6 +1,5 @@
 #include "logging/logger.h"
 
-#include <chrono>
 #include <mutex>
 
 #include "logging/formater.h"
@@ -10,11 +9,6 @@
 
 namespace nxLogging {
 namespace {
-
-// A line holds the log lock for a few microseconds (one open, write and
-// close); with waiters put to sleep at once, four threads logging together
-// were slower in total than one.
-constexpr auto kLogLockSpin = std::chrono::microseconds(100);
 
 // A line buffer that is handed back to its thread after use, so a line costs
 // no allocation; a nested log call (from inside an appender) takes a buffer
@@ -116,8 +110,7 @@ void TNxLogger::appendToAll(const TNxLoggerMessage& aEvent) {
   const bool made = fMakeDefaultLine.load(std::memory_order_relaxed);
   if (made) TNxLogFormaterDefault::appendMessage(line.text, aEvent);
   bool wanted = false;
-  fCSLog->AcquireSpinning(kLogLockSpin);
-  std::lock_guard<platform::TCriticalSection> lock(*fCSLog, std::adopt_lock);
+  std::lock_guard<platform::TCriticalSection> lock(*fCSLog);
   // Count is read each turn: an appender may not rely on the list staying
   // put, but a shrinking list must not be read past its end.
   for (int i = 0; i < fAppenders->Count(); ++i)

@@ -18,6 +18,7 @@ void TNxLogger::initializeFileLogging(const std::string& aApplicationId,
     appender->fRetryCount = aRetryCount;
     appender->fStrategy = aStrategy;
     appender->fFolderStale = true;  // the folder is resolved afresh at the next line
+    appender->startAfresh();        // and a failing log gets its retries again
   };
   configureOrAddAppender<TNxLogAppenderFile>(*this, configure);
   fApplicationID = aApplicationId;

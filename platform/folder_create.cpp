@@ -51,6 +51,7 @@ TTrustedFolder CreateTrustedFolder(const std::string& dir, mode_t mode) {
       result.reason = "not an absolute path";
       return result;
     case TWalkStop::SystemError:
+      result.error = walk.error;
       why = SystemReason(walk.error);
       break;
     case TWalkStop::NotAFolder:

@@ -32,6 +32,9 @@ struct TTrustedFolder {
   // others", "/x is owned by uid 1000", "/x/file is not a folder", "No space
   // left on device".
   std::string reason;
+  // The errno when a system error stopped the walk (EMFILE, ENOMEM, EACCES,
+  // ...), else 0.
+  int error = 0;
 };
 
 // Walks to `dir` (absolute) under the rules above. Never raises.

@@ -21,61 +21,16 @@
 #include "platform/system_info.h"
 #include "support/file_plants.h"
 #include "support/temp_dir.h"
+#include "tests/logging/file_appender_fixture.h"
 
 using namespace nxLogging;
 namespace fs = std::filesystem;
 
 namespace {
 
-platform::TDateTime At(int y, int mo, int d, int h, int mi, int s, int ms) {
-  return platform::EncodeDateTime(y, mo, d, h, mi, s, ms);
-}
-
-constexpr uid_t kUser = 1000;  // "another user"
-
-// Collects the event log's entries for the lifetime of a test.
-struct EventSink {
-  explicit EventSink(std::vector<std::string>& aInto) {
-    platform::SetEventLogSink(
-        [&aInto](platform::TEventType, const std::string& aMessage) { aInto.push_back(aMessage); });
-  }
-  ~EventSink() { platform::SetEventLogSink(nullptr); }
-};
-
-class FileAppender : public ::testing::Test {
- protected:
-  FileAppender() : clock(At(2017, 5, 2, 14, 30, 5, 250)), scoped(clock) {}
-
-  // A logger writing into <temp>/logs/ with the service's settings.
-  void Init(TNxLogAppenderFileStrategy strategy, int retries = 10) {
-    logger.initializeFileLogging("Purgeway Service", logs, "purgeway", retries, strategy);
-    appender = dynamic_cast<TNxLogAppenderFile*>(logger.Appenders(0));
-    ASSERT_NE(appender, nullptr);
-  }
-  std::string Read(const std::string& name) { return testsupport::ReadFileBytes(logs + name); }
-  std::string Line(const std::string& module, const std::string& text, const std::string& stamp) {
-    return "Purgeway Service|" + stamp + "|info." + module + "|" + text + "|" +
-           logger.InstanceID() + "|" + logger.UserIdent() + "|none||" + CurrentThreadIdText() +
-           "\r\n";
-  }
-
-  // Holds the lock the appender takes on `file`; the caller closes it.
-  int HoldWriteLock(const std::string& file) {
-    const int fd = testsupport::HoldLock(file, F_WRLCK);
-    EXPECT_GE(fd, 0) << file;
-    return fd;
-  }
-
-  testsupport::TempDir dir;
-  std::string logs = dir.slash() + "logs/";
-  platform::TFakeClock clock;
-  platform::ScopedClock scoped;
-  TNxLogger logger;
-  TNxLogAppenderFile* appender = nullptr;
-  // What reached the event log.
-  std::vector<std::string> events;
-  EventSink sink{events};
-};
+using appendertest::At;
+using appendertest::FileAppender;
+using appendertest::kUser;
 
 TEST_F(FileAppender, DailyFileGetsUtf8LinesWithCrLfAndNoByteOrderMark) {
   Init(NXLFS_NEWFILES);
@@ -180,8 +135,10 @@ TEST_F(FileAppender, BusyFileLosesTheMessageAfterItsAttempts) {
 
     close(holder);
     clock.Set(At(2017, 5, 2, 14, 30, 5, 250));
-    logger.info("m", "next");  // the appender starts afresh
-    EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), Line("m", "next", "2017.05.02 14:30:05.250"));
+    logger.info("m", "next");  // the appender starts afresh, the loss said first
+    EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"),
+              LostLine(1, "lock: Resource temporarily unavailable", "2017.05.02 14:30:05.250") +
+                  Line("m", "next", "2017.05.02 14:30:05.250"));
   }
 }
 
@@ -193,8 +150,10 @@ TEST_F(FileAppender, FileLockedByAnotherWriterCountsAsFailedAttempt) {
   EXPECT_EQ(clock.SleepCount(), 3);
   close(fd);
   logger.info("m", "three");
-  EXPECT_EQ(Read("purgeway_all.nxlog"), Line("m", "one", "2017.05.02 14:30:05.250") +
-                                            Line("m", "three", "2017.05.02 14:30:05.400"));
+  EXPECT_EQ(Read("purgeway_all.nxlog"),
+            Line("m", "one", "2017.05.02 14:30:05.250") +
+                LostLine(1, "lock: Resource temporarily unavailable", "2017.05.02 14:30:05.400") +
+                Line("m", "three", "2017.05.02 14:30:05.400"));
 }
 
 // A name planted in the log folder (only its owner can, the folder being
@@ -387,20 +346,27 @@ ssize_t HalfThenDiskFull(int fd, const void* buf, size_t count) {
 }
 
 // A full disk: each attempt fails and leaves no bytes; once there is room
-// again the next line starts on a line of its own.
+// again the next line starts on a line of its own. (The second line, in the
+// second after the first was given up, gets one attempt.)
 TEST_F(FileAppender, FullDiskLeavesNoFragmentForTheNextLine) {
   Init(NXLFS_NEWFILES, 2);
   logger.info("m", "one");
-  for (platform::TWriteCall call : {&DiskFull, &HalfThenDiskFull}) {
+  struct Case {
+    platform::TWriteCall call;
+    int sleeps;
+  } cases[] = {{&DiskFull, 2}, {&HalfThenDiskFull, 0}};
+  for (const auto& c : cases) {
     const int sleepsBefore = clock.SleepCount();
-    platform::SetWriteCall(call);
+    platform::SetWriteCall(c.call);
     logger.info("m", "lost");
     platform::SetWriteCall(nullptr);
-    EXPECT_EQ(clock.SleepCount() - sleepsBefore, 2);
+    EXPECT_EQ(clock.SleepCount() - sleepsBefore, c.sleeps);
   }
   logger.info("m", "two");
-  EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), Line("m", "one", "2017.05.02 14:30:05.250") +
-                                                   Line("m", "two", "2017.05.02 14:30:05.450"));
+  EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"),
+            Line("m", "one", "2017.05.02 14:30:05.250") +
+                LostLine(2, "write: No space left on device", "2017.05.02 14:30:05.350") +
+                Line("m", "two", "2017.05.02 14:30:05.350"));
 }
 
 // A writer killed in mid-line left a fragment: it is cut off, not glued to.
