@@ -81,6 +81,21 @@ class SafePathTest : public ::testing::Test {
     UserLink("..", "user/real/uup", kUser);
     UserLink("real", "user/rootlink", 0);
   }
+  // `path` (below root) opens the folder `opens`, or, when that is empty,
+  // is refused with EPERM; `why` is what the walk says either way.
+  void ExpectOpens(const std::string& path, const std::string& opens, const std::string& why) {
+    SCOPED_TRACE(path);
+    std::string said = "stale";
+    platform::TDirHandle handle = platform::OpenDirectorySafely(root + path, said);
+    EXPECT_EQ(said, why);
+    if (opens.empty()) {
+      EXPECT_FALSE(handle.Valid());
+      EXPECT_EQ(errno, EPERM);
+    } else {
+      ASSERT_TRUE(handle.Valid()) << strerror(errno);
+      EXPECT_TRUE(SameFile(handle, root + opens));
+    }
+  }
   void UserLink(const std::string& target, const std::string& name, uid_t owner) {
     fs::create_symlink(target, root + "/" + name);
     ASSERT_EQ(lchown((root + "/" + name).c_str(), owner, owner), 0);
@@ -120,19 +135,7 @@ TEST_F(SafePathTest, FollowsOnlyLinksThatRootControls) {
       {"/sticky/app", "", "a link in a folder that anyone can write"},
       {"/safe/userlink", "", "a link owned by uid " + u},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    std::string why = "stale";
-    platform::TDirHandle handle = platform::OpenDirectorySafely(root + c.path, why);
-    EXPECT_EQ(why, c.why);
-    if (c.opens.empty()) {
-      EXPECT_FALSE(handle.Valid());
-      EXPECT_EQ(errno, EPERM);
-    } else {
-      ASSERT_TRUE(handle.Valid()) << strerror(errno);
-      EXPECT_TRUE(SameFile(handle, root + c.opens));
-    }
-  }
+  for (const auto& c : cases) ExpectOpens(c.path, c.opens, c.why);
 }
 
 TEST_F(SafePathTest, FoldersBelowAFolderOthersMayRenameInAreRefusedNamingIt) {
@@ -189,19 +192,7 @@ TEST_F(SafePathTest, BelowAUsersFolderEverythingMustBeThatUsers) {
        root + "/user/.. leads back out of " + root + "/user of uid " + u +
            "; configure the path without \"..\""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    std::string why = "stale";
-    platform::TDirHandle handle = platform::OpenDirectorySafely(root + c.path, why);
-    EXPECT_EQ(why, c.why);
-    if (c.opens.empty()) {
-      EXPECT_FALSE(handle.Valid());
-      EXPECT_EQ(errno, EPERM);
-    } else {
-      ASSERT_TRUE(handle.Valid()) << strerror(errno);
-      EXPECT_TRUE(SameFile(handle, root + c.opens));
-    }
-  }
+  for (const auto& c : cases) ExpectOpens(c.path, c.opens, c.why);
 }
 
 TEST_F(SafePathTest, TheProcesssOwnUserIsAUserLikeAnyOther) {
