@@ -91,7 +91,7 @@ class TDirTree {
   // opened, and the rest kept here. Never more than a quarter of the
   // process's open file limit (RLIMIT_NOFILE, soft), looked at by the first
   // AddRoot after a Clear.
-  static constexpr int kMaxHandles = 64;
+  static constexpr int kMaxHandles = 32;
 
   TDirTree();
 
