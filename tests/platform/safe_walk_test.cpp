@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -160,6 +161,40 @@ TEST(ReadDirectory, ReadsEveryEntryOfAFolderLargerThanOneRead) {
   }
   EXPECT_EQ(entries.size(), made.size() + 2);
   EXPECT_EQ(files, made);
+}
+
+TEST(OpenSubdirectory, ReadingAFolderLeavesItsAccessTimeAndWorksForOthersToo) {
+  testsupport::TempDir temp;
+  fs::create_directories(temp.file("sub/inner"));
+  // An access time older than the last change, which relatime would renew.
+  timespec times[2] = {{time(nullptr) - 3 * 86400, 0}, {0, UTIME_OMIT}};
+  ASSERT_EQ(utimensat(AT_FDCWD, temp.file("sub").c_str(), times, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(temp.file("sub").c_str(), &before), 0);
+  {
+    TDirHandle sub = platform::OpenSubdirectory(OpenRoot(temp.path()), "sub");
+    std::vector<platform::TDirEntry> entries;
+    ASSERT_TRUE(platform::ReadDirectory(sub, entries));
+    EXPECT_EQ(entries.size(), 1u);
+  }
+  struct stat after {};
+  ASSERT_EQ(stat(temp.file("sub").c_str(), &after), 0);
+  EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
+
+  // Not its owner, a walk may not ask for that: it opens the folder anyway.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to walk as another user";
+  chmod(temp.path().c_str(), 0755);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    TDirHandle sub = platform::OpenSubdirectory(OpenRoot(temp.path()), "sub");
+    std::vector<platform::TDirEntry> entries;
+    _exit(sub.Valid() && platform::ReadDirectory(sub, entries) && entries.size() == 1 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
