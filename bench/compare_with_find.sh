@@ -46,7 +46,7 @@ cleanup() {
 trap cleanup EXIT
 if [ -n "$image_mb" ]; then
   truncate -s "${image_mb}M" "$work/image"
-  mkfs.ext4 -q "$work/image"
+  mkfs.ext4 -q -i 4096 "$work/image"  # an inode per 4 KiB: trees of empty folders and tiny files
   mkdir "$work/mnt"
   mount -o loop "$work/image" "$work/mnt"
   mounted="$work/mnt"
