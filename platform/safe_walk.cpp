@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,8 +39,11 @@ TDirHandle OpenSubdirectory(const TDirHandle& parent, const std::string& name) {
     errno = EBADF;
     return TDirHandle();
   }
-  return TDirHandle(
-      openat(parent.Fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(parent.Fd(), name.c_str(), flags | O_NOATIME);
+  // O_NOATIME is only for the owner or a caller with CAP_FOWNER.
+  if (fd < 0 && errno == EPERM) fd = openat(parent.Fd(), name.c_str(), flags);
+  return TDirHandle(fd);
 }
 
 bool ReadDirectory(const TDirHandle& dir, std::vector<TDirEntry>& entries) {
@@ -47,53 +51,43 @@ bool ReadDirectory(const TDirHandle& dir, std::vector<TDirEntry>& entries) {
     errno = EBADF;
     return false;
   }
-  // fdopendir takes over its descriptor, so give it a copy positioned at the start.
-  int fd = dup(dir.Fd());
-  if (fd < 0) return false;
-  lseek(fd, 0, SEEK_SET);
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return false;
-  }
-  bool ok = true;
+  // Straight from the kernel on the handle itself, as much as readdir would
+  // fetch at once: no copy of the descriptor, no seek, no stream to set up.
+  alignas(dirent64) char buffer[32 * 1024];
   for (;;) {
-    errno = 0;
-    dirent* e = readdir(d);
-    if (!e) {
-      ok = errno == 0;
-      break;
-    }
-    const char* name = e->d_name;
-    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    TEntryKind kind;
-    switch (e->d_type) {
-      case DT_REG:
-        kind = TEntryKind::File;
-        break;
-      case DT_LNK:
-        kind = TEntryKind::Link;
-        break;
-      case DT_DIR:
-        kind = TEntryKind::Directory;
-        break;
-      case DT_UNKNOWN: {
-        // Some file systems leave the type out; ask for it without following links.
-        struct stat st {};
-        if (fstatat(dir.Fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        kind = KindOfMode(st.st_mode);
-        break;
+    const ssize_t got = getdents64(dir.Fd(), buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) return false;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      const char* name = e->d_name;
+      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+      TEntryKind kind;
+      switch (e->d_type) {
+        case DT_REG:
+          kind = TEntryKind::File;
+          break;
+        case DT_LNK:
+          kind = TEntryKind::Link;
+          break;
+        case DT_DIR:
+          kind = TEntryKind::Directory;
+          break;
+        case DT_UNKNOWN: {
+          // Some file systems leave the type out; ask for it without following links.
+          struct stat st {};
+          if (fstatat(dir.Fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+          kind = KindOfMode(st.st_mode);
+          break;
+        }
+        default:
+          kind = TEntryKind::Other;
+          break;
       }
-      default:
-        kind = TEntryKind::Other;
-        break;
+      entries.push_back({name, kind});
     }
-    entries.push_back({name, kind});
   }
-  int saved = errno;
-  closedir(d);
-  errno = saved;
-  return ok;
 }
 
 bool StatEntry(const TDirHandle& dir, const std::string& name, TEntryInfo& info) {
@@ -129,20 +123,65 @@ bool DeleteFileAt(const TDirHandle& dir, const std::string& name) {
   return unlinkat(dir.Fd(), name.c_str(), 0) == 0;
 }
 
+bool UnlinkEntryAt(const TDirHandle& dir, const std::string& name) {
+  if (!dir.Valid()) {
+    errno = EBADF;
+    return false;
+  }
+  return unlinkat(dir.Fd(), name.c_str(), 0) == 0;
+}
+
+TDirTree::TDirTree() : fLimit(kMaxHandles - 2) { fSlots.reserve(kMaxHandles); }
+
 int TDirTree::AddRoot(const std::string& path, TDirHandle handle) {
+  if (fDirs.empty()) {
+    // A quarter of what the process may open, less the root's and the one
+    // being opened; at least one, so a walk can go on at all.
+    rlim_t quarter = kMaxHandles;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      quarter = std::min<rlim_t>(quarter, limit.rlim_cur / 4);
+    fLimit = std::max(1, static_cast<int>(quarter) - 2);
+  }
   TEntryInfo info;
   StatHandle(handle, info);
-  fDirs.push_back({kNone, path, path.size(), info.dev, info.ino});
+  fDirs.push_back({kNone, kNone, path, path.size(), info.dev, info.ino});
   fRootHandles.resize(fDirs.size());
   fRootHandles.back() = std::move(handle);
   return Count() - 1;
 }
 
-int TDirTree::AddChild(int parent, const std::string& name, const TDirHandle& handle) {
-  TEntryInfo info;
-  StatHandle(handle, info);
-  fDirs.push_back({parent, name, ChildPathLength(parent, name), info.dev, info.ino});
+int TDirTree::AddChild(int parent, const std::string& name, dev_t dev, ino_t ino) {
+  fDirs.push_back({parent, kNone, name, ChildPathLength(parent, name), dev, ino});
   return Count() - 1;
+}
+
+const TDirHandle* TDirTree::Use(TSlot& slot) {
+  slot.used = ++fClock;
+  return &slot.handle;
+}
+
+const TDirHandle* TDirTree::Hold(int index, TDirHandle handle) {
+  TDir& dir = fDirs[index];
+  if (dir.slot != kNone) {
+    fSlots[dir.slot].handle = std::move(handle);
+    return Use(fSlots[dir.slot]);
+  }
+  int slot;
+  if (static_cast<int>(fSlots.size()) < fLimit) {
+    slot = static_cast<int>(fSlots.size());
+    fSlots.emplace_back();
+  } else {
+    slot = 0;
+    for (int s = 1; s < static_cast<int>(fSlots.size()); ++s)
+      if (fSlots[s].used < fSlots[slot].used) slot = s;
+    fDirs[fSlots[slot].dir].slot = kNone;
+  }
+  TSlot& kept = fSlots[slot];
+  kept.dir = index;
+  kept.handle = std::move(handle);  // closes the one let go
+  dir.slot = slot;
+  return Use(kept);
 }
 
 size_t TDirTree::ChildPathLength(int parent, std::string_view name) const {
@@ -179,46 +218,56 @@ std::string TDirTree::ChildPath(int parent, std::string_view name) const {
 }
 
 const TDirHandle* TDirTree::Open(int index) {
-  if (index < 0 || index >= Count()) return nullptr;
-  if (fDirs[index].parent == kNone) {
-    if (fRootHandles[index].Valid()) return &fRootHandles[index];
-    errno = EBADF;
+  fFailed = index;
+  if (index < 0 || index >= Count()) {
+    errno = EINVAL;
     return nullptr;
   }
-  std::vector<int> branch;  // from the directory below the root down to `index`
-  for (int i = index; fDirs[i].parent != kNone; i = fDirs[i].parent) branch.push_back(i);
-  std::reverse(branch.begin(), branch.end());
-  int root = fDirs[branch.front()].parent;
-  // Keep the part of the last branch that this one shares.
-  size_t keep = 0;
-  if (!fChainIds.empty() && fDirs[fChainIds.front()].parent == root)
-    while (keep < fChainIds.size() && keep < branch.size() && fChainIds[keep] == branch[keep])
-      ++keep;
-  fChainIds.resize(keep);
-  fChain.resize(keep);
-  for (size_t k = keep; k < branch.size(); ++k) {
-    const TDirHandle& parent = k == 0 ? fRootHandles[root] : fChain[k - 1];
-    const TDir& dir = fDirs[branch[k]];
-    TDirHandle handle = OpenSubdirectory(parent, dir.name);
+  // Up to the nearest directory whose handle is held.
+  fBranch.clear();
+  int from = index;
+  while (fDirs[from].parent != kNone && fDirs[from].slot == kNone) {
+    fBranch.push_back(from);
+    from = fDirs[from].parent;
+  }
+  const TDirHandle* at;
+  if (fDirs[from].parent != kNone) {
+    at = Use(fSlots[fDirs[from].slot]);
+  } else {
+    at = &fRootHandles[from];
+    if (!at->Valid()) {
+      fFailed = from;
+      errno = EBADF;
+      return nullptr;
+    }
+  }
+  // And down again, one name at a time.
+  for (size_t k = fBranch.size(); k-- > 0;) {
+    const TDir& dir = fDirs[fBranch[k]];
+    TDirHandle handle = OpenSubdirectory(*at, dir.name);
     TEntryInfo info;
     if (!handle.Valid() || !StatHandle(handle, info) || info.dev != dir.dev ||
         info.ino != dir.ino) {
-      fChainIds.clear();
-      fChain.clear();
       if (handle.Valid()) errno = ESTALE;
+      fFailed = fBranch[k];
       return nullptr;
     }
-    fChainIds.push_back(branch[k]);
-    fChain.push_back(std::move(handle));
+    at = Hold(fBranch[k], std::move(handle));
   }
-  return &fChain.back();
+  fFailed = kNone;
+  return at;
+}
+
+void TDirTree::Release() {
+  for (TSlot& slot : fSlots) fDirs[slot.dir].slot = kNone;
+  fSlots.clear();
 }
 
 void TDirTree::Clear() {
-  fChain.clear();
-  fChainIds.clear();
+  fSlots.clear();
   fRootHandles.clear();
   fDirs.clear();
+  fFailed = kNone;
 }
 
 }  // namespace platform

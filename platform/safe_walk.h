@@ -6,8 +6,13 @@
 // - a file is deleted through the handle of its directory (unlinkat), so a
 //   link is removed itself and never its target;
 // - TDirTree remembers every directory of a walk by parent and name and by
-//   its identity (device, inode), and opens it again for deletion the same
-//   way, refusing a directory that is no longer the one that was walked.
+//   its identity (device, inode), and opens it again the same way, refusing
+//   a directory that is no longer the one that was walked. It holds a small
+//   fixed number of handles whatever the depth: a directory whose handle
+//   was let go is opened again from the nearest one still held.
+//
+// Directories are opened with O_NOATIME where the system lets the caller (a
+// cleanup has no business changing access times; it costs journal writes).
 //
 // Only regular files and links count as files; devices, FIFOs and sockets
 // are of kind Other. Errors never raise: they come back as false or an
@@ -51,7 +56,8 @@ struct TEntryInfo {
 TDirHandle OpenSubdirectory(const TDirHandle& parent, const std::string& name);
 
 // Reads every entry but "." and ".." in one pass, in the system's listing
-// order. False when the directory cannot be read (entries read so far stay).
+// order, from the handle's own position: once, on a freshly opened handle.
+// False when the directory cannot be read (entries read so far stay).
 bool ReadDirectory(const TDirHandle& dir, std::vector<TDirEntry>& entries);
 
 // lstat of `name` below `dir` (no link followed).
@@ -65,19 +71,39 @@ bool LinkLeadsToDirectory(const TDirHandle& dir, const std::string& name);
 // a read-only regular file (EACCES, as Windows does) and anything unlinkat
 // refuses.
 bool DeleteFileAt(const TDirHandle& dir, const std::string& name);
+// The same without looking at the entry first, for a caller that has just
+// seen it is no read-only file: a directory is still refused (EISDIR).
+bool UnlinkEntryAt(const TDirHandle& dir, const std::string& name);
 
 // The directories of one or more walks, each root held open from the walk
 // until Clear, each subdirectory remembered by parent, name and identity.
 // Memory grows with the number of directories and the length of their own
 // names, never with their depth: a full path is built only when asked for.
+//
+// Handles: the roots' and at most HandleLimit() others at once, the least
+// recently used let go first. A directory is reached again from its nearest
+// held ancestor one name at a time, each checked against the identity
+// recorded when it was first met.
 class TDirTree {
  public:
   static constexpr int kNone = -1;
+  // The most directory handles one walk holds: its root's, one being
+  // opened, and the rest kept here. Never more than a quarter of the
+  // process's open file limit (RLIMIT_NOFILE, soft), looked at by the first
+  // AddRoot after a Clear.
+  static constexpr int kMaxHandles = 32;
+
+  TDirTree();
 
   // Takes over `handle` of a configured directory; returns its index.
   int AddRoot(const std::string& path, TDirHandle handle);
-  // Records a subdirectory reached from `parent` as `handle`; returns its index.
-  int AddChild(int parent, const std::string& name, const TDirHandle& handle);
+  // Records a subdirectory `name` of `parent`, whose handle, opened from the
+  // parent's, showed `dev` and `ino`; returns its index.
+  int AddChild(int parent, const std::string& name, dev_t dev, ino_t ino);
+  // Keeps `handle` of directory `index` (just added, or opened by Open) for
+  // later Opens; returns where it is kept, valid until the next Hold, Open,
+  // Release or Clear.
+  const TDirHandle* Hold(int index, TDirHandle handle);
 
   int Count() const { return static_cast<int>(fDirs.size()); }
   // The directory's full path: the root's path as configured, then "/" and
@@ -89,30 +115,47 @@ class TDirTree {
   std::string ChildPath(int parent, std::string_view name) const;
   size_t ChildPathLength(int parent, std::string_view name) const;
 
-  // A handle to directory `index`, reached again from its root without
-  // following links; null when a directory on the way is gone, replaced or
-  // no longer a directory. The handle stays valid until the next Open or
-  // Clear; only the handles of one branch are held open at a time.
+  // A handle to directory `index`: held already, or reached again from the
+  // nearest held directory above it without following links, each directory
+  // on the way held in turn. Null when a directory on the way is gone, no
+  // longer a directory, cannot be opened (errno) or is no longer the one
+  // recorded (ESTALE); Failed() then tells which. The handle stays valid
+  // until the next Hold, Open, Release or Clear.
   const TDirHandle* Open(int index);
+  // The directory at which the last Open stopped.
+  int Failed() const { return fFailed; }
+  // The most handles kept below the roots at once.
+  int HandleLimit() const { return fLimit; }
 
+  // Lets go every handle but the roots'.
+  void Release();
   void Clear();
 
  private:
   struct TDir {
     int parent;
+    int slot;          // where its handle is held, or kNone
     std::string name;  // the root's path for a root
     size_t pathLength;
     dev_t dev;
     ino_t ino;
   };
+  struct TSlot {
+    int dir = kNone;
+    uint64_t used = 0;  // when last handed out; the smallest goes first
+    TDirHandle handle;
+  };
   // Writes the path of `index` into the first PathLength(index) bytes of `out`.
   void FillPath(int index, std::string& out) const;
+  const TDirHandle* Use(TSlot& slot);
 
   std::vector<TDir> fDirs;
   std::vector<TDirHandle> fRootHandles;  // by index, valid for roots only
-  // The branch opened last: fChain[i] holds the handle of fChainIds[i].
-  std::vector<int> fChainIds;
-  std::vector<TDirHandle> fChain;
+  std::vector<TSlot> fSlots;             // never more than fLimit, never reallocated
+  int fLimit;
+  uint64_t fClock = 0;
+  int fFailed = kNone;
+  std::vector<int> fBranch;  // scratch of Open
 };
 
 }  // namespace platform

@@ -4,14 +4,18 @@
 
 #include "platform/files.h"
 
-void TCandidateList::Add(int dir, std::string_view name, int64_t size) {
+void TCandidateList::Add(int dir, std::string_view name, int64_t size, bool readOnly) {
   if (fChunks.empty() || fChunks.back().size() + name.size() > kChunk) {
     fChunks.emplace_back();
     fChunks.back().reserve(name.size() > kChunk ? name.size() : kChunk);
   }
   std::string& chunk = fChunks.back();
-  TEntry entry{dir, static_cast<uint32_t>(fChunks.size() - 1), static_cast<uint32_t>(chunk.size()),
-               static_cast<uint32_t>(name.size()), size};
+  TEntry entry{dir,
+               static_cast<uint32_t>(fChunks.size() - 1),
+               static_cast<uint32_t>(chunk.size()),
+               static_cast<uint16_t>(name.size()),
+               readOnly,
+               size};
   chunk.append(name);
   fEntries.push_back(entry);
 }
@@ -40,7 +44,9 @@ bool TCandidateList::DeleteFile(int index, int* dirError) {
     const int err = dir ? 0 : errno;
     *dirError = err == ENOENT || err == ENOTDIR || err == ESTALE ? 0 : err;
   }
-  return dir && platform::DeleteFileAt(*dir, std::string(NameView(entry)));
+  if (dir && entry.readOnly) errno = EACCES;
+  // What it is now was seen at collection; a directory is still refused.
+  return dir && !entry.readOnly && platform::UnlinkEntryAt(*dir, std::string(NameView(entry)));
 }
 
 void TCandidateList::Clear() {

@@ -20,8 +20,10 @@ class TCandidateList {
   platform::TDirTree& Dirs() { return fDirs; }
   const platform::TDirTree& Dirs() const { return fDirs; }
 
-  // `dir` is an index of Dirs(); `name` a file name in it.
-  void Add(int dir, std::string_view name, int64_t size);
+  // `dir` is an index of Dirs(); `name` a file name in it; `readOnly` when
+  // it was a regular file without any write bit (never deleted, as on
+  // Windows).
+  void Add(int dir, std::string_view name, int64_t size, bool readOnly = false);
   int Count() const { return static_cast<int>(fEntries.size()); }
   std::string Path(int index) const;  // directory path, "/", name
   std::string Name(int index) const;
@@ -32,8 +34,10 @@ class TCandidateList {
   std::string Strings(int index) const;
 
   // Deletes the candidate (a link itself, never its target). False when the
-  // file is gone, read-only, no longer a file, or its directory is no longer
-  // the one it was collected from. `dirError`, when given, receives the errno
+  // file is gone, was read-only when collected, is a directory now, or its
+  // directory is no longer the one it was collected from. Candidates taken
+  // in list order reach each directory once: the tree keeps the handles of
+  // the last ones reached. `dirError`, when given, receives the errno
   // of a failure to reach the directory again for another reason than its
   // being gone or replaced (EMFILE, EACCES, ...), else 0.
   bool DeleteFile(int index, int* dirError = nullptr);
@@ -47,7 +51,8 @@ class TCandidateList {
     int32_t dir;
     uint32_t chunk;
     uint32_t offset;
-    uint32_t length;
+    uint16_t length;  // a name has at most NAME_MAX bytes
+    bool readOnly;
     int64_t size;
   };
   std::string_view NameView(const TEntry& entry) const;

@@ -121,13 +121,14 @@ Tpurgewayservice::TDirScan Tpurgewayservice::scanRoot(const std::string& path,
   }
   // The tree keeps the root open from here until the candidates are deleted,
   // so a path swapped meanwhile cannot redirect them. Without it nothing
-  // here could be deleted: nothing is collected.
+  // here could be deleted: nothing is collected. It is read through this
+  // copy, opened without touching access times.
   platform::TDirHandle kept = platform::OpenSubdirectory(handle, ".");
   if (!kept.Valid()) {
     logDirectoryError(path, errno);
     return scan;
   }
-  if (!platform::ReadDirectory(handle, scan.entries)) logDirectoryError(path, errno);
+  if (!platform::ReadDirectory(kept, scan.entries)) logDirectoryError(path, errno);
   scan.dirIndex = list.Dirs().AddRoot(path, std::move(kept));
   scan.handle = std::move(handle);
   return scan;
@@ -169,7 +170,8 @@ void Tpurgewayservice::collectFiles(const TDirScan& scan,
     if (info.kind == platform::TEntryKind::Link &&
         platform::LinkLeadsToDirectory(scan.handle, entry.name))
       continue;
-    if (limit >= EpochMSecs(info.mtime)) list.Add(scan.dirIndex, entry.name, info.size);
+    if (limit >= EpochMSecs(info.mtime))
+      list.Add(scan.dirIndex, entry.name, info.size, info.readOnly);
   }
 }
 
@@ -190,10 +192,17 @@ void Tpurgewayservice::Getfiles(const std::string& directory,
 void Tpurgewayservice::getfilesrecur(const std::string& dirpath,
                                      const platform::TStringList& extensionlist,
                                      TCandidateList& filelist) {
+  // The deletion reaches every folder again by name from the root, so a
+  // folder moved after it was read is not cleaned where it went.
+  struct TLetGo {
+    platform::TDirTree& tree;
+    ~TLetGo() { tree.Release(); }
+  } letGo{filelist.Dirs()};
   TDirScan scan = scanRoot(dirpath, filelist);
   std::vector<std::string> roots;
   bool none = GetSubDirectories(scan, roots);
   collectFiles(scan, extensionlist, filelist);
+  scan.handle.Close();  // the tree holds the root
   std::string currentdir;
   if (!none) processdirectories(scan, roots, currentdir, filelist);
 }
@@ -201,51 +210,71 @@ void Tpurgewayservice::getfilesrecur(const std::string& dirpath,
 void Tpurgewayservice::processdirectories(const TDirScan& parent,
                                           const std::vector<std::string>& rootlist,
                                           std::string& currentdir, TCandidateList& filelist) {
-  // One frame per open level: the directory's scan and the subdirectories
-  // still to visit. Depth-first without recursion, a directory before its
-  // subdirectories, these in listing order.
+  // One frame per level: the directory's index and the subdirectories still
+  // to visit. Depth-first without recursion, a directory before its
+  // subdirectories, these in listing order. The handles are the tree's: a
+  // bounded number, so a folder above may have to be opened again.
   struct TFrame {
-    const TDirScan* scan;
+    int dir;
     std::vector<std::string> subdirs;
     size_t next = 0;
   };
-  std::vector<std::unique_ptr<TDirScan>> scans;  // owned scans of the frames above the root
+  platform::TDirTree& tree = filelist.Dirs();
+  int changed = platform::TDirTree::kNone;  // the folder reported last as changed
   std::vector<TFrame> stack;
-  stack.push_back({&parent, rootlist, 0});
+  stack.push_back({parent.dirIndex, rootlist, 0});
   while (!stack.empty()) {
     TFrame& top = stack.back();
     if (top.next == top.subdirs.size()) {
       stack.pop_back();
-      if (!scans.empty() && stack.size() == scans.size()) scans.pop_back();
       continue;
     }
-    const TDirScan& above = *top.scan;
+    const int above = top.dir;
     const std::string& name = top.subdirs[top.next++];
-    // Subdirectories come only from a directory that is in the tree.
-    const platform::TDirTree& tree = filelist.Dirs();
-    currentdir = tree.ChildPath(above.dirIndex, name);
+    currentdir = tree.ChildPath(above, name);
     // Nothing below such a folder could be named by its path: not entered.
-    if (tree.ChildPathLength(above.dirIndex, name) > kMaxPathBytes) {
+    if (tree.ChildPathLength(above, name) > kMaxPathBytes) {
       logPathTooLong(currentdir);
       continue;
     }
-    auto scan = std::make_unique<TDirScan>();
-    scan->parent = above.dirIndex;
-    scan->name = name;
-    scan->handle = platform::OpenSubdirectory(above.handle, name);
-    if (!scan->handle.Valid() && !Vanished(errno)) logDirectoryError(currentdir, errno);
-    if (scan->handle.Valid()) {
-      if (!platform::ReadDirectory(scan->handle, scan->entries))
-        logDirectoryError(currentdir, errno);
-      scan->dirIndex = filelist.Dirs().AddChild(above.dirIndex, name, scan->handle);
+    const platform::TDirHandle* aboveHandle = tree.Open(above);
+    if (!aboveHandle) {
+      const int err = errno;
+      if (err == ESTALE) {
+        // Swapped since it was read: none of its subdirectories is entered.
+        top.next = top.subdirs.size();
+        if (tree.Failed() != changed) {
+          changed = tree.Failed();
+          writelog("Getfiles", "error",
+                   "Directory changed during the run: " + logPath(tree.Path(changed)));
+        }
+      } else if (!Vanished(err)) {
+        logDirectoryError(currentdir, err);
+      }
+      continue;
+    }
+    TDirScan scan;
+    scan.parent = above;
+    scan.name = name;
+    scan.handle = platform::OpenSubdirectory(*aboveHandle, name);
+    platform::TEntryInfo info;
+    int err = 0;
+    if (!scan.handle.Valid()) {
+      err = errno;
+    } else if (!platform::StatHandle(scan.handle, info)) {
+      err = errno;
+      scan.handle.Close();
+    }
+    if (err != 0 && !Vanished(err)) logDirectoryError(currentdir, err);
+    if (scan.handle.Valid()) {
+      if (!platform::ReadDirectory(scan.handle, scan.entries)) logDirectoryError(currentdir, errno);
+      scan.dirIndex = tree.AddChild(above, name, info.dev, info.ino);
     }
     std::vector<std::string> subdirs;
-    bool none = GetSubDirectories(*scan, subdirs);
-    collectFiles(*scan, *extensionlist, filelist);
+    bool none = GetSubDirectories(scan, subdirs);
+    collectFiles(scan, *extensionlist, filelist);
     if (none) continue;
-    scan->entries.clear();
-    scan->entries.shrink_to_fit();
-    scans.push_back(std::move(scan));
-    stack.push_back({scans.back().get(), std::move(subdirs), 0});
+    tree.Hold(scan.dirIndex, std::move(scan.handle));
+    stack.push_back({scan.dirIndex, std::move(subdirs), 0});
   }
 }

@@ -104,8 +104,8 @@ class Tpurgewayservice : public platform::TService {
   // One directory read once: where it is (its parent's index in the
   // candidate list's tree and its own name, or kNone and the configured path
   // for a root), its own index (or TDirTree::kNone when it could not be
-  // opened), its handle and entries. No full path: a deep walk holds one
-  // scan per level.
+  // opened), its handle and entries. No full path, and held only while the
+  // directory is read: the walk's handles are the candidate list's tree's.
   struct TDirScan {
     int parent = platform::TDirTree::kNone;
     std::string name;
@@ -146,7 +146,8 @@ class Tpurgewayservice : public platform::TService {
   // left out); true when `list` is empty afterwards.
   bool GetSubDirectories(const TDirScan& scan, std::vector<std::string>& list);
   // Walks the subtrees of `rootlist` (subdirectories of `parent`) in
-  // pre-order without recursion.
+  // pre-order without recursion. A folder found swapped when it is opened
+  // again is reported and none of its subdirectories still to come entered.
   void processdirectories(const TDirScan& parent, const std::vector<std::string>& rootlist,
                           std::string& currentdir, TCandidateList& filelist);
 

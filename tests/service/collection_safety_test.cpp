@@ -284,6 +284,41 @@ TEST_F(CollectionSafetyTest, AFolderThatCannotBeReachedAgainToDeleteIsReportedOn
                                       "0K recovered"}));
 }
 
+TEST_F(CollectionSafetyTest, AFolderSwappedBeforeTheWalkComesBackToItIsReportedNotEntered) {
+  // R/A holds a chain deeper than the walk keeps handles for, then a second
+  // folder. While the chain is read, R/A is swapped for another folder; the
+  // walk, back at R/A for the second folder, must find it changed, say so
+  // and enter neither the moved nor the new one.
+  const std::string root = data + "/R", top = root + "/A";
+  fs::create_directories(top + "/one");
+  fs::create_directories(top + "/two");
+  std::vector<std::string> listed;
+  for (const auto& e : fs::directory_iterator(top)) listed.push_back(e.path().filename());
+  ASSERT_EQ(listed.size(), 2u);
+  std::string chain = top + "/" + listed[0];
+  for (int level = 0; level < 2 * platform::TDirTree::kMaxHandles; ++level) chain += "/c";
+  MakeFile(chain + "/deep.log", 1, Old());
+  MakeFile(top + "/" + listed[1] + "/second.log", 1, Old());
+  StartWith(root + "=1\n");
+  service->Logger.setOnLog([&](platform::TPersistent*, const nxLogging::TNxLoggerMessage& m) {
+    log.push_back({m.LogLevel(), m.LogModule(), m.LogMessage()});
+    if (m.LogMessage() != "Reading:" + chain) return;
+    fs::rename(top, root + "/moved");
+    MakeFile(top + "/" + listed[1] + "/second.log", 1, Old());
+  });
+  service->deletefiles();
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Directory changed during the run: " + top});
+  EXPECT_TRUE(Exists(root + "/moved/" + listed[1] + "/second.log"));
+  EXPECT_TRUE(Exists(top + "/" + listed[1] + "/second.log"));
+  auto reading = Messages("Getfiles");
+  EXPECT_EQ(std::count(reading.begin(), reading.end(), "Reading:" + top + "/" + listed[1]), 0);
+  // The chain was collected before the swap; its folder is gone from its
+  // place, so its file is not deleted where it went.
+  EXPECT_EQ(Messages("Deletefiles"),
+            (std::vector<std::string>{"0 Files deleted", "1 Files that could not be deleted",
+                                      "0K recovered"}));
+}
+
 TEST_F(CollectionSafetyTest, PathsAreUsedInTheLocalesCodeSetAndLoggedAsUtf8) {
   // Under a Latin-1 locale "café" is the four bytes "caf\xE9" on disk.
   MakeFile(data + "/caf\xe9/n\xe9.log", 10, Old());

@@ -1,11 +1,17 @@
 // Deep trees cost a run memory by the number of folders and the length of
-// their own names, not by depth times folders; a folder whose path would be
-// longer than the system takes is reported once and not entered.
+// their own names, not by depth times folders, and a few file handles
+// whatever the depth; a folder whose path would be longer than the system
+// takes is reported once and not entered.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <filesystem>
 #include <string>
@@ -73,6 +79,19 @@ class TDeepChain {
     bool there = fd >= 0 && faccessat(fd, "f.log", F_OK, AT_SYMLINK_NOFOLLOW) == 0;
     if (fd >= 0) close(fd);
     return there;
+  }
+  // How many levels still hold their file, looked at in one walk down.
+  int FilesLeft() const {
+    int left = 0;
+    int fd = open(fTop.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 1; level <= fMade && fd >= 0; ++level) {
+      int next = openat(fd, fName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = next;
+      left += fd >= 0 && faccessat(fd, "f.log", F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    if (fd >= 0) close(fd);
+    return left;
   }
   // The path of the folder at `level`.
   std::string Path(int level) const {
@@ -149,6 +168,91 @@ TEST(DeepTree, ChainsStopAtThePathLimitWithOneLineAndCostLittleMemory) {
     EXPECT_LT(peakKb, 64 * 1024);
 #endif
   }
+}
+
+// Descriptors the process `pid` has open now.
+int OpenDescriptors(pid_t pid) {
+  int count = 0;
+  if (DIR* d = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+    while (dirent* e = readdir(d)) count += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return count;
+}
+
+TEST(DeepTree, AChainDeeperThanTheFileLimitIsCleanedWithEveryLineAndFewHandles) {
+  // A file limit of 1024 is a common hardening of services. A walk that held
+  // a handle per level used it up: the log writer could no longer open its
+  // file, and deletions, totals and the end of the run went unlogged.
+  constexpr int kDepth = 2000;
+  testsupport::TempDir temp;
+  std::string folder = temp.file("Purgeway"), logs = folder + "/logs", data = temp.file("data");
+  fs::create_directories(logs);
+  fs::create_directories(data);
+  chmod(folder.c_str(), 0755);
+  std::vector<int> everyLevel;
+  for (int level = 1; level <= kDepth; ++level) everyLevel.push_back(level);
+  TDeepChain chain(data, "d", kDepth, everyLevel);
+  ASSERT_EQ(chain.Made(), kDepth);
+  ASSERT_LT(chain.Path(kDepth).size() + 6, static_cast<size_t>(PATH_MAX));
+  testsupport::WriteFileBytes(folder + "/settings.ini",
+                              "[schedule]\r\nDaily=1\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n"
+                              "[Directories]\r\n" +
+                                  data +
+                                  "=1\r\n[Fileextensions]\r\n1=log\r\n"
+                                  "[Logging]\r\nfulllogging=1\r\n");
+
+  int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(inotifyFd, 0);
+  inotify_add_watch(inotifyFd, logs.c_str(), IN_MODIFY | IN_CREATE);
+  // LimitNOFILE=1024: soft and hard, set before the program's first tick.
+  TServiceProcess service(temp.path(), temp.path());
+  ASSERT_TRUE(service.spawned);
+  rlimit limit{1024, 1024};
+  ASSERT_EQ(prlimit(service.pid, RLIMIT_NOFILE, &limit, nullptr), 0);
+
+  // Handles are counted while the program runs, as often as the log changes.
+  const std::string complete = "|Run Complete. Reverting to schedule|";
+  int peak = 0;
+  bool ran = false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto nextLook = std::chrono::steady_clock::now();
+  while (!ran && std::chrono::steady_clock::now() < deadline) {
+    peak = std::max(peak, OpenDescriptors(service.pid));
+    pollfd p{inotifyFd, POLLIN, 0};
+    if (poll(&p, 1, 1) > 0) {
+      char buf[4096];
+      while (read(inotifyFd, buf, sizeof buf) > 0) {
+      }
+    }
+    if (std::chrono::steady_clock::now() >= nextLook) {
+      ran = testsupport::AllLogs(logs).find(complete) != std::string::npos;
+      nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    }
+  }
+  close(inotifyFd);
+  kill(service.pid, SIGTERM);
+  service.Wait();
+  ASSERT_TRUE(ran) << service.Err();
+
+  EXPECT_EQ(chain.FilesLeft(), 0);
+  const std::string text = testsupport::AllLogs(logs);
+  std::vector<std::string> deleted = LinesWith(text, "|Deleted:");
+  ASSERT_EQ(deleted.size(), static_cast<size_t>(kDepth));
+  for (int level : {1, kDepth / 2, kDepth}) {
+    const std::string line = "|Deleted:" + chain.Path(level) + "/f.log|";
+    EXPECT_EQ(
+        std::count_if(deleted.begin(), deleted.end(),
+                      [&](const std::string& d) { return d.find(line) != std::string::npos; }),
+        1)
+        << level;
+  }
+  for (const char* total :
+       {"|2000 Files deleted|", "|0 Files that could not be deleted|", "|0K recovered|"})
+    EXPECT_EQ(LinesWith(text, total).size(), 1u) << total;
+  EXPECT_EQ(LinesWith(text, "|error|"), std::vector<std::string>{});
+  EXPECT_EQ(service.Err(), "");
+  EXPECT_LT(peak, 100) << "file handles open at once";
 }
 
 }  // namespace
