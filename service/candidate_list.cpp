@@ -4,7 +4,8 @@
 
 #include "platform/files.h"
 
-void TCandidateList::Add(int dir, std::string_view name, int64_t size, bool readOnly) {
+void TCandidateList::Add(int dir, std::string_view name, int64_t size, bool readOnly,
+                         uint64_t inode) {
   if (fChunks.empty() || fChunks.back().size() + name.size() > kChunk) {
     fChunks.emplace_back();
     fChunks.back().reserve(name.size() > kChunk ? name.size() : kChunk);
@@ -15,7 +16,8 @@ void TCandidateList::Add(int dir, std::string_view name, int64_t size, bool read
                static_cast<uint32_t>(chunk.size()),
                static_cast<uint16_t>(name.size()),
                readOnly,
-               size};
+               size,
+               inode};
   chunk.append(name);
   fEntries.push_back(entry);
 }

@@ -1,11 +1,12 @@
 #pragma once
-// The files one directory entry of a cleanup run will delete: each a path
-// and a size, in the order they were found, never re-split at "=". A
+// The files one directory entry of a cleanup run will delete: each a path,
+// a size and an inode number, in the order they were found, never re-split
+// at "=". A
 // candidate is deleted through the directory it was collected from, reached
 // again without following links (platform/safe_walk.h), so a directory
 // swapped for a link after collection cannot redirect the deletion.
 //
-// Memory: per candidate its name and 24 bytes; per directory its own name
+// Memory: per candidate its name and 32 bytes; per directory its own name
 // (platform/safe_walk.h). Owned by one thread.
 #include <cstdint>
 #include <deque>
@@ -22,14 +23,15 @@ class TCandidateList {
 
   // `dir` is an index of Dirs(); `name` a file name in it; `readOnly` when
   // it was a regular file without any write bit (never deleted, as on
-  // Windows).
-  void Add(int dir, std::string_view name, int64_t size, bool readOnly = false);
+  // Windows); `inode` its inode number when collected.
+  void Add(int dir, std::string_view name, int64_t size, bool readOnly = false, uint64_t inode = 0);
   int Count() const { return static_cast<int>(fEntries.size()); }
   std::string Path(int index) const;  // directory path, "/", name
   std::string Name(int index) const;
   int64_t Size(int index) const { return fEntries[index].size; }
   // The index in Dirs() of the candidate's directory.
   int Dir(int index) const { return fEntries[index].dir; }
+  uint64_t Inode(int index) const { return fEntries[index].inode; }
   // The text form "path=size", for reading and tests only.
   std::string Strings(int index) const;
 
@@ -54,6 +56,7 @@ class TCandidateList {
     uint16_t length;  // a name has at most NAME_MAX bytes
     bool readOnly;
     int64_t size;
+    uint64_t inode;
   };
   std::string_view NameView(const TEntry& entry) const;
 

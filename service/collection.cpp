@@ -171,7 +171,7 @@ void Tpurgewayservice::collectFiles(const TDirScan& scan,
         platform::LinkLeadsToDirectory(scan.handle, entry.name))
       continue;
     if (limit >= EpochMSecs(info.mtime))
-      list.Add(scan.dirIndex, entry.name, info.size, info.readOnly);
+      list.Add(scan.dirIndex, entry.name, info.size, info.readOnly, info.ino);
   }
 }
 
