@@ -68,8 +68,8 @@ TEST_F(DeletionOrderTest, ALargeFolderIsDeletedInInodeOrderAndLoggedInCollection
       inode[name] = st.st_ino;
     }
     auto byInode = [&](const std::string& a, const std::string& b) { return inode[a] < inode[b]; };
-    ASSERT_FALSE(std::is_sorted(listed.begin(), listed.end(), byInode))
-        << "listing order is inode order here; the test would not tell them apart";
+    if (std::is_sorted(listed.begin(), listed.end(), byInode))
+      GTEST_SKIP() << "this file system lists in inode order; the test could not tell them apart";
     // In the middle of the list: one refused as read-only, one gone before
     // its deletion.
     const std::string readOnly = listed[listed.size() / 3];
