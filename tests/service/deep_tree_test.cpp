@@ -105,6 +105,16 @@ class TDeepChain {
   int fMade = 0;
 };
 
+// Settings for one initial run over `data` and its subtree, every deletion logged.
+void WriteFullLoggingSettings(const std::string& folder, const std::string& data) {
+  testsupport::WriteFileBytes(folder + "/settings.ini",
+                              "[schedule]\r\nDaily=1\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n"
+                              "[Directories]\r\n" +
+                                  data +
+                                  "=1\r\n[Fileextensions]\r\n1=log\r\n"
+                                  "[Logging]\r\nfulllogging=1\r\n");
+}
+
 std::vector<std::string> LinesWith(const std::string& text, const std::string& needle) {
   std::vector<std::string> lines;
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
@@ -139,12 +149,7 @@ TEST(DeepTree, ChainsStopAtThePathLimitWithOneLineAndCostLittleMemory) {
     ASSERT_LT(last, c.depth);
     TDeepChain chain(data, c.name, c.depth, {1, last / 2, last, last + 1, c.depth});
     ASSERT_EQ(chain.Made(), c.depth);
-    testsupport::WriteFileBytes(folder + "/settings.ini",
-                                "[schedule]\r\nDaily=1\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n"
-                                "[Directories]\r\n" +
-                                    data +
-                                    "=1\r\n[Fileextensions]\r\n1=log\r\n"
-                                    "[Logging]\r\nfulllogging=1\r\n");
+    WriteFullLoggingSettings(folder, data);
     int status = 0;
     long peakKb = -1;
     ASSERT_TRUE(RunService(temp.path(), logs, {}, status, &peakKb)) << testsupport::AllLogs(logs);
@@ -195,12 +200,7 @@ TEST(DeepTree, AChainDeeperThanTheFileLimitIsCleanedWithEveryLineAndFewHandles) 
   TDeepChain chain(data, "d", kDepth, everyLevel);
   ASSERT_EQ(chain.Made(), kDepth);
   ASSERT_LT(chain.Path(kDepth).size() + 6, static_cast<size_t>(PATH_MAX));
-  testsupport::WriteFileBytes(folder + "/settings.ini",
-                              "[schedule]\r\nDaily=1\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n"
-                              "[Directories]\r\n" +
-                                  data +
-                                  "=1\r\n[Fileextensions]\r\n1=log\r\n"
-                                  "[Logging]\r\nfulllogging=1\r\n");
+  WriteFullLoggingSettings(folder, data);
 
   int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   ASSERT_GE(inotifyFd, 0);
