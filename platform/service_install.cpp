@@ -1,6 +1,5 @@
 #include "platform/service_install.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <spawn.h>
@@ -17,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/path_walk.h"
 #include "platform/posix_error.h"
+#include "platform/safe_walk.h"
 
 extern char** environ;
 
@@ -190,39 +190,42 @@ bool RemoveLinkTo(int holder, const std::string& holderInLinks, const std::strin
   return false;
 }
 
-// The links to the unit in the unit folder's *.wants/ and *.requires/
-// folders, removed; their paths appended to `removed`. "" or the reason.
-std::string RemoveUnitLinks(const std::string& unitName, const TServiceInstallOptions& options,
-                            std::vector<std::string>& removed) {
+// The unit folder, walked as root writes in it: root's own folders all the
+// way, links only where LinkMayBeFollowed allows.
+TPathWalk WalkUnitFolder(const std::string& folder) {
   TPathWalkPolicy policy;
   policy.above = TFolderRule::Trusted;
   policy.reached = TFolderRule::Trusted;
   policy.followLinks = true;
   policy.dotDotGoesBack = false;
-  const TPathWalk walk = WalkPath(options.unitFolder, policy);
-  if (walk.stop == TWalkStop::SystemError && walk.error == ENOENT) return {};
-  if (walk.stop != TWalkStop::None) return FolderRefusal(walk);
-  const int listFd = openat(walk.folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd);
-  if (!dir) {
-    const std::string error = Quoted(options.unitFolder) + ": " + SystemReason(errno);
-    if (listFd >= 0) close(listFd);
-    return error;
-  }
+  return WalkPath(folder, policy);
+}
+
+// Why the unit folder's walk stopped, as install and uninstall say it.
+std::string UnitFolderError(const TPathWalk& walk) {
+  return walk.stop == TWalkStop::SystemError ? SystemReason(walk.error) : FolderRefusal(walk);
+}
+
+// The links to the unit in the unit folder's *.wants/ and *.requires/
+// folders, removed; their paths appended to `removed`. "" or the reason.
+std::string RemoveUnitLinks(const TDirHandle& unitFolder, const std::string& unitName,
+                            const TServiceInstallOptions& options,
+                            std::vector<std::string>& removed) {
+  std::vector<TDirEntry> entries;
+  if (!ReadDirectory(unitFolder, entries))
+    return Quoted(options.unitFolder) + ": " + SystemReason(errno);
   const std::string unit = Lexical(options.unitFolderInLinks + unitName);
   std::string error;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string folder = entry->d_name;
+  for (const TDirEntry& entry : entries) {
+    const std::string& folder = entry.name;
     if (!EndsWith(folder, ".wants") && !EndsWith(folder, ".requires")) continue;
     // A folder, not a link to one: what is removed is in the unit folder.
-    const TFdHandle holder(
-        openat(walk.folder.Fd(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const TDirHandle holder = OpenSubdirectory(unitFolder, folder);
     if (!holder.Valid()) continue;
     if (RemoveLinkTo(holder.Fd(), IncludeTrailingPathDelimiter(options.unitFolderInLinks + folder),
                      unitName, unit, error))
       removed.push_back(options.unitFolder + folder + "/" + unitName);
   }
-  closedir(dir);
   return error;
 }
 
@@ -284,8 +287,11 @@ std::string InstallServiceUnit(const TService& service, const TServiceInstallOpt
   if (!distrust.empty())
     return "systemd would run this program as root, but " + distrust +
            "; install it first (sudo cmake --install build) and run the installed copy";
-  std::string unit = options.unitFolder + service.Name + ".service";
-  int fd = open(unit.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const TPathWalk walk = WalkUnitFolder(options.unitFolder);
+  if (walk.stop != TWalkStop::None) return UnitFolderError(walk);
+  const std::string name = service.Name + ".service";
+  int fd = openat(walk.folder.Fd(), name.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return errno == EEXIST ? kServiceExists : SystemReason(errno);
   bool ok = WriteWhole(fd, ServiceUnitText(service, options.programPath)) &&
             fchmod(fd, 0644) == 0 && fsync(fd) == 0;
@@ -293,7 +299,7 @@ std::string InstallServiceUnit(const TService& service, const TServiceInstallOpt
   ok = close(fd) == 0 && ok;
   if (!ok) {
     std::string error = SystemReason(saved ? saved : errno);
-    unlink(unit.c_str());
+    unlinkat(walk.folder.Fd(), name.c_str(), 0);
     return error;
   }
   std::string error;
@@ -303,22 +309,26 @@ std::string InstallServiceUnit(const TService& service, const TServiceInstallOpt
 
 std::string UninstallServiceUnit(const TService& service, const TServiceInstallOptions& options,
                                  std::vector<std::string>* removedLinks) {
+  static const char* const kNoService =
+      "The specified service does not exist as an installed service.";
+  const TPathWalk walk = WalkUnitFolder(options.unitFolder);
+  if (walk.stop == TWalkStop::SystemError && walk.error == ENOENT) return kNoService;
+  if (walk.stop != TWalkStop::None) return UnitFolderError(walk);
   const std::string name = service.Name + ".service";
-  const std::string unit = options.unitFolder + name;
-  const bool removed = unlink(unit.c_str()) == 0;
+  const bool removed = unlinkat(walk.folder.Fd(), name.c_str(), 0) == 0;
   const int unlinkError = removed ? 0 : errno;
   if (!removed && unlinkError != ENOENT) return SystemReason(unlinkError);
   // A boot link left behind would dangle, or bring back a unit installed
   // later: gone with the unit, and even when the unit went before.
   std::vector<std::string> links;
-  std::string error = RemoveUnitLinks(name, options, links);
+  std::string error = RemoveUnitLinks(walk.folder, name, options, links);
   if (removedLinks) *removedLinks = links;
   if ((removed || !links.empty()) && options.systemdRunning()) {
     std::string reloadError;
     options.reloadDaemon(reloadError);
     if (error.empty()) error = reloadError;
   }
-  if (!removed) return "The specified service does not exist as an installed service.";
+  if (!removed) return kNoService;
   return error;
 }
 

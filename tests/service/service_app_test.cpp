@@ -293,6 +293,27 @@ TEST_F(ServiceAppTest, InstallingTwiceFailsEvenWhenSilent) {
   EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
 }
 
+TEST_F(ServiceAppTest, AUnitFolderOthersCanRenameInIsNeitherWrittenNorDeletedIn) {
+  // Whoever may rename in a folder above the unit folder could swap in
+  // another folder for root to write the unit into, or to delete from.
+  const std::string open = temp.file("open");
+  std::filesystem::create_directories(open + "/units");
+  chmod((open + "/units").c_str(), 0755);
+  chmod(open.c_str(), 0777);
+  units = open + "/units";
+  TResult r = RunWith({"-install"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(open), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(Unit()));
+
+  testsupport::WriteFileBytes(Unit(), "[Unit]\n");
+  r = RunWith({"-uninstall"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(open), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(Unit()));
+  EXPECT_EQ(reloads, 0);
+}
+
 // Over an existing unit, -install fails as before, but says how to upgrade
 // (the unit names the installed program, so new binaries need no new unit)
 // and how to write the unit anew.
