@@ -25,6 +25,16 @@ struct TDeletion {
   int dirError = 0;
 };
 
+// Deletes candidate `c` of `list`; a failure while it is handled loses it only.
+TDeletion DeleteOne(TCandidateList& list, int c) {
+  TDeletion d;
+  try {
+    d.result = list.DeleteFile(c, &d.dirError) ? TDeletion::Deleted : TDeletion::Failed;
+  } catch (const std::exception&) {
+  }
+  return d;
+}
+
 // Deletes candidates [first, end) of `list`, all of one folder, in inode
 // order; the results go to `out` in list order.
 void DeleteInInodeOrder(TCandidateList& list, int first, int end, std::vector<int>& order,
@@ -33,14 +43,8 @@ void DeleteInInodeOrder(TCandidateList& list, int first, int end, std::vector<in
   std::iota(order.begin(), order.end(), first);
   std::stable_sort(order.begin(), order.end(),
                    [&list](int a, int b) { return list.Inode(a) < list.Inode(b); });
-  out.assign(end - first, TDeletion{});
-  for (int c : order) {
-    try {
-      TDeletion& d = out[c - first];
-      d.result = list.DeleteFile(c, &d.dirError) ? TDeletion::Deleted : TDeletion::Failed;
-    } catch (const std::exception&) {
-    }
-  }
+  out.resize(end - first);
+  for (int c : order) out[c - first] = DeleteOne(list, c);
 }
 
 }  // namespace
@@ -110,15 +114,7 @@ void Tpurgewayservice::deletefiles() {
         first = end;
         continue;
       }
-      for (; first < end; ++first) {
-        TDeletion d;
-        try {
-          d.result =
-              filelist.DeleteFile(first, &d.dirError) ? TDeletion::Deleted : TDeletion::Failed;
-        } catch (const std::exception&) {
-        }
-        report(first, d);
-      }
+      for (; first < end; ++first) report(first, DeleteOne(filelist, first));
     }
   }
   writelog("Deletefiles", "info", std::to_string(delcount) + " Files deleted");
