@@ -109,20 +109,6 @@ bool LinkLeadsToDirectory(const TDirHandle& dir, const std::string& name) {
   return dir.Valid() && fstatat(dir.Fd(), name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFileAt(const TDirHandle& dir, const std::string& name) {
-  TEntryInfo info;
-  if (!StatEntry(dir, name, info)) return false;
-  if (info.kind == TEntryKind::Directory) {
-    errno = EISDIR;
-    return false;
-  }
-  if (info.readOnly) {
-    errno = EACCES;
-    return false;
-  }
-  return unlinkat(dir.Fd(), name.c_str(), 0) == 0;
-}
-
 bool UnlinkEntryAt(const TDirHandle& dir, const std::string& name) {
   if (!dir.Valid()) {
     errno = EBADF;

@@ -67,12 +67,10 @@ bool StatHandle(const TDirHandle& dir, TEntryInfo& info);
 // target is only looked at, never opened).
 bool LinkLeadsToDirectory(const TDirHandle& dir, const std::string& name);
 
-// Deletes the file or link `name` below `dir`. Refuses (false) a directory,
-// a read-only regular file (EACCES, as Windows does) and anything unlinkat
-// refuses.
-bool DeleteFileAt(const TDirHandle& dir, const std::string& name);
-// The same without looking at the entry first, for a caller that has just
-// seen it is no read-only file: a directory is still refused (EISDIR).
+// Deletes the file or link `name` below `dir` (a link itself, never its
+// target). Refuses (false) a directory (EISDIR) and anything unlinkat
+// refuses; a read-only file is the caller's to refuse, from the stat it
+// collected the entry with.
 bool UnlinkEntryAt(const TDirHandle& dir, const std::string& name);
 
 // The directories of one or more walks, each root held open from the walk
