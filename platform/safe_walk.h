@@ -109,6 +109,10 @@ class TDirTree {
   // every call.
   std::string Path(int index) const;
   size_t PathLength(int index) const { return fDirs[index].pathLength; }
+  // The directory above `index`, kNone for a root.
+  int Parent(int index) const { return fDirs[index].parent; }
+  // Its inode number when first met.
+  ino_t Inode(int index) const { return fDirs[index].ino; }
   // The same for an entry `name` of directory `parent`.
   std::string ChildPath(int parent, std::string_view name) const;
   size_t ChildPathLength(int parent, std::string_view name) const;

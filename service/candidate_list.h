@@ -38,10 +38,11 @@ class TCandidateList {
   // Deletes the candidate (a link itself, never its target). False when the
   // file is gone, was read-only when collected, is a directory now, or its
   // directory is no longer the one it was collected from. Candidates taken
-  // in list order reach each directory once: the tree keeps the handles of
-  // the last ones reached. `dirError`, when given, receives the errno
-  // of a failure to reach the directory again for another reason than its
-  // being gone or replaced (EMFILE, EACCES, ...), else 0.
+  // in list order, or in DeletionOrder (service/deletion_order.h), reach
+  // each directory once: the tree keeps the handles of the last ones
+  // reached. `dirError`, when given, receives the errno of a failure to
+  // reach the directory again for another reason than its being gone or
+  // replaced (EMFILE, EACCES, ...), else 0.
   bool DeleteFile(int index, int* dirError = nullptr);
 
   // Forgets all candidates and closes every directory.

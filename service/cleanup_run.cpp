@@ -1,50 +1,31 @@
 // The cleanup run: collect each directory entry's candidates, delete them,
 // count and log the totals.
-#include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <numeric>
 #include <vector>
 
 #include "platform/codepage.h"
 #include "platform/escape_text.h"
+#include "service/deletion_order.h"
 #include "service/purgeway_service.h"
 
 namespace {
 
-// A folder with more candidates than this has them deleted in inode order:
-// the inode table and bitmaps are then written in order, as find's
-// directory traversal does for large folders, instead of in the listing's
-// hash order (about 1.7 times the journal blocks on ext4). Below it the
-// inodes of one folder's candidates span few blocks and deletion follows
-// the list, each logged at once.
-constexpr int kInodeOrderAbove = 1000;
-
 struct TDeletion {
-  enum { Lost, Deleted, Failed } result = Lost;  // Lost: an exception cut it short
+  // Lost: an exception cut it short; Pending: not tried yet.
+  enum : uint8_t { Pending, Lost, Deleted, Failed } result = Pending;
   int dirError = 0;
 };
 
 // Deletes candidate `c` of `list`; a failure while it is handled loses it only.
 TDeletion DeleteOne(TCandidateList& list, int c) {
   TDeletion d;
+  d.result = TDeletion::Lost;
   try {
     d.result = list.DeleteFile(c, &d.dirError) ? TDeletion::Deleted : TDeletion::Failed;
   } catch (const std::exception&) {
   }
   return d;
-}
-
-// Deletes candidates [first, end) of `list`, all of one folder, in inode
-// order; the results go to `out` in list order.
-void DeleteInInodeOrder(TCandidateList& list, int first, int end, std::vector<int>& order,
-                        std::vector<TDeletion>& out) {
-  order.resize(end - first);
-  std::iota(order.begin(), order.end(), first);
-  std::stable_sort(order.begin(), order.end(),
-                   [&list](int a, int b) { return list.Inode(a) < list.Inode(b); });
-  out.resize(end - first);
-  for (int c : order) out[c - first] = DeleteOne(list, c);
 }
 
 }  // namespace
@@ -54,7 +35,6 @@ void Tpurgewayservice::deletefiles() {
   int32_t delcount = 0;
   int32_t delfail = 0;
   int64_t fsize = 0;
-  std::vector<int> order;  // scratch of the deletion in inode order
   std::vector<TDeletion> results;
   for (int i = 0; i < directorylist->Count(); ++i) {
     filelist.Clear();
@@ -104,17 +84,15 @@ void Tpurgewayservice::deletefiles() {
       } catch (const std::exception&) {
       }
     };
-    for (int first = 0; first < filelist.Count();) {
-      int end = first + 1;
-      while (end < filelist.Count() && filelist.Dir(end) == filelist.Dir(first)) ++end;
-      if (end - first > kInodeOrderAbove) {
-        // Every one is deleted before any is logged.
-        DeleteInInodeOrder(filelist, first, end, order, results);
-        for (int c = first; c < end; ++c) report(c, results[c - first]);
-        first = end;
-        continue;
-      }
-      for (; first < end; ++first) report(first, DeleteOne(filelist, first));
+    // Each line goes out as soon as every candidate collected before it is
+    // done: at once, unless a large folder is being taken in inode order.
+    results.assign(filelist.Count(), TDeletion{});
+    int reported = 0;
+    for (int c : DeletionOrder(filelist)) {
+      results[c] = DeleteOne(filelist, c);
+      for (; reported < filelist.Count() && results[reported].result != TDeletion::Pending;
+           ++reported)
+        report(reported, results[reported]);
     }
   }
   writelog("Deletefiles", "info", std::to_string(delcount) + " Files deleted");
