@@ -342,6 +342,9 @@ TEST(AppendToFileLocked, WritersKilledInMidLineLeaveOnlyWholeLines) {
     waitpid(w, nullptr, 0);
   }
   close(report);
+  // The last kill may have cut a line short with no writer left to cut the
+  // fragment off: the next append does, as it would in the service.
+  ASSERT_EQ(f.Append("shared.log", KillTestLine(gen, 0) + "\r\n"), kWritten);
 
   const std::string content = testsupport::ReadFileBytes(file);
   std::set<std::string> present;
