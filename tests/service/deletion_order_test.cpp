@@ -54,12 +54,38 @@ class DeletionOrderTest : public ServiceFixture {
     }
     return names;
   }
-  static ino_t Inode(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st.st_ino;
+  // The names of `data` in listing order, each with its inode in `inode`;
+  // none when that order is inode order: the test could not tell them apart.
+  std::vector<std::string> ListedOutOfInodeOrder(std::map<std::string, ino_t>& inode) const {
+    std::vector<std::string> listed = Listed(data);
+    for (const std::string& name : listed) {
+      struct stat st {};
+      EXPECT_EQ(lstat((data + "/" + name).c_str(), &st), 0) << name;
+      inode[name] = st.st_ino;
+    }
+    auto byInode = [&](const std::string& a, const std::string& b) { return inode[a] < inode[b]; };
+    if (std::is_sorted(listed.begin(), listed.end(), byInode)) listed.clear();
+    return listed;
+  }
+  // A run over `data` (its subfolders too when `recursive`), every deletion logged.
+  void StartOnData(bool recursive) {
+    log.clear();
+    WriteSettings("[schedule]\ndaysold=7\n\n[Directories]\n" + data + (recursive ? "=1" : "=0") +
+                  "\n\n[Fileextensions]\n1=log\n\n[Logging]\nfulllogging=1\n");
+    Start();
+  }
+  // The totals of a run that deleted `deleted` files of 1,000 bytes and
+  // could not delete two.
+  void ExpectTotalsWithTwoFailures(int deleted) const {
+    EXPECT_EQ(Messages("Deletefiles"),
+              (std::vector<std::string>{std::to_string(deleted) + " Files deleted",
+                                        "2 Files that could not be deleted",
+                                        std::to_string(deleted) + "K recovered"}));
   }
 };
+
+constexpr const char* kListedInInodeOrder =
+    "this file system lists in inode order; the test could not tell them apart";
 
 TEST_F(DeletionOrderTest, ALargeFolderIsDeletedInInodeOrderAndLoggedInCollectionOrder) {
   struct {
@@ -71,27 +97,18 @@ TEST_F(DeletionOrderTest, ALargeFolderIsDeletedInInodeOrderAndLoggedInCollection
     fs::remove_all(data);
     for (int i = 0; i < c.files; ++i)
       MakeFile(data + "/f" + std::to_string(i) + ".log", 1000, Now() - 30);
-    const std::vector<std::string> listed = Listed(data);
-    ASSERT_EQ(listed.size(), static_cast<size_t>(c.files));
     std::map<std::string, ino_t> inode;
-    for (const std::string& name : listed) {
-      struct stat st {};
-      ASSERT_EQ(lstat((data + "/" + name).c_str(), &st), 0);
-      inode[name] = st.st_ino;
-    }
+    const std::vector<std::string> listed = ListedOutOfInodeOrder(inode);
+    if (listed.empty()) GTEST_SKIP() << kListedInInodeOrder;
+    ASSERT_EQ(listed.size(), static_cast<size_t>(c.files));
     auto byInode = [&](const std::string& a, const std::string& b) { return inode[a] < inode[b]; };
-    if (std::is_sorted(listed.begin(), listed.end(), byInode))
-      GTEST_SKIP() << "this file system lists in inode order; the test could not tell them apart";
     // In the middle of the list: one refused as read-only, one gone before
     // its deletion.
     const std::string readOnly = listed[listed.size() / 3];
     const std::string gone = listed[listed.size() / 2];
     chmod((data + "/" + readOnly).c_str(), 0444);
 
-    log.clear();
-    WriteSettings("[schedule]\ndaysold=7\n\n[Directories]\n" + data +
-                  "=0\n\n[Fileextensions]\n1=log\n\n[Logging]\nfulllogging=1\n");
-    Start();
+    StartOnData(false);
     int watch = -1;
     service->AfterCollection = [&](TCandidateList&) {
       fs::remove(data + "/" + gone);
@@ -116,10 +133,7 @@ TEST_F(DeletionOrderTest, ALargeFolderIsDeletedInInodeOrderAndLoggedInCollection
     if (c.inodeOrder) std::stable_sort(expectedOrder.begin(), expectedOrder.end(), byInode);
     EXPECT_TRUE(deleted == expectedOrder) << "deleted in another order";
     EXPECT_TRUE(Messages("deletefiles") == expectedLog) << "logged in another order";
-    EXPECT_EQ(Messages("Deletefiles"),
-              (std::vector<std::string>{std::to_string(c.files - 2) + " Files deleted",
-                                        "2 Files that could not be deleted",
-                                        std::to_string(c.files - 2) + "K recovered"}));
+    ExpectTotalsWithTwoFailures(c.files - 2);
     EXPECT_TRUE(Exists(data + "/" + readOnly));
     EXPECT_EQ(Listed(data), std::vector<std::string>{readOnly});
   }
@@ -138,23 +152,18 @@ TEST_F(DeletionOrderTest,
       MakeFile(data + "/d" + std::to_string(i) + "/old.log", 1000, Now() - 30);
     // One folder a level deeper: its file goes right after its parent's.
     MakeFile(data + "/d7/sub/old.log", 1000, Now() - 30);
-    const std::vector<std::string> listed = Listed(data);
-    ASSERT_EQ(listed.size(), static_cast<size_t>(c.folders));
     std::map<std::string, ino_t> inode;
-    for (const std::string& name : listed) inode[name] = Inode(data + "/" + name);
+    const std::vector<std::string> listed = ListedOutOfInodeOrder(inode);
+    if (listed.empty()) GTEST_SKIP() << kListedInInodeOrder;
+    ASSERT_EQ(listed.size(), static_cast<size_t>(c.folders));
     auto byInode = [&](const std::string& a, const std::string& b) { return inode[a] < inode[b]; };
-    if (std::is_sorted(listed.begin(), listed.end(), byInode))
-      GTEST_SKIP() << "this file system lists in inode order; the test could not tell them apart";
     // In the middle of the list: one refused as read-only, one gone before
     // its deletion.
     const std::string readOnly = listed[listed.size() / 3] + "/old.log";
     const std::string gone = listed[listed.size() / 2] + "/old.log";
     chmod((data + "/" + readOnly).c_str(), 0444);
 
-    log.clear();
-    WriteSettings("[schedule]\ndaysold=7\n\n[Directories]\n" + data +
-                  "=1\n\n[Fileextensions]\n1=log\n\n[Logging]\nfulllogging=1\n");
-    Start();
+    StartOnData(true);
     int watch = -1;
     std::map<int, std::string> folders;
     service->AfterCollection = [&](TCandidateList&) {
@@ -195,10 +204,7 @@ TEST_F(DeletionOrderTest,
       expectedLog.push_back((fails(file) ? "failed to Delete:" : "Deleted:") + data + "/" + file);
     EXPECT_TRUE(deleted == expectedOrder) << "deleted in another order";
     EXPECT_TRUE(Messages("deletefiles") == expectedLog) << "logged in another order";
-    EXPECT_EQ(Messages("Deletefiles"),
-              (std::vector<std::string>{std::to_string(c.folders - 1) + " Files deleted",
-                                        "2 Files that could not be deleted",
-                                        std::to_string(c.folders - 1) + "K recovered"}));
+    ExpectTotalsWithTwoFailures(c.folders - 1);
     EXPECT_TRUE(Exists(data + "/" + readOnly));
   }
 }
