@@ -14,6 +14,7 @@
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/message_loop.h"
+#include "platform/path_walk.h"
 #include "platform/posix_error.h"
 #include "platform/version.h"
 
@@ -37,6 +38,23 @@ void PollReadable(pollfd* fds, nfds_t count, int timeoutMs) {
   }
 }
 
+// Whether the process has a controlling terminal: "tty" in /dev opens only
+// then. /dev is walked like any folder root opens a name in (root's, no
+// link followed), and the open neither takes a terminal nor waits for one.
+// Any failure but ENXIO (no controlling terminal) or ENOENT (not even a
+// /dev/tty) leaves SIGHUP a stop, as a terminal's hang-up is.
+bool OpensControllingTerminal() {
+  TPathWalkPolicy policy;
+  policy.above = policy.reached = TFolderRule::TrustedStrict;
+  policy.followLinks = false;
+  const TPathWalk dev = WalkPath("/dev", policy);
+  if (dev.stop != TWalkStop::None) return true;
+  const TFdHandle tty(
+      openat(dev.folder.Fd(), "tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (tty.Valid()) return true;
+  return errno != ENXIO && errno != ENOENT;
+}
+
 }  // namespace
 
 TServiceApplication::TServiceApplication(int argc, char** argv, TServiceInstallOptions options,
@@ -47,16 +65,7 @@ TServiceApplication::TServiceApplication(int argc, char** argv, TServiceInstallO
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   fCommand = ParseServiceCommandLine(args);
   ExitNow = [](int status) { _exit(status); };
-  HasControllingTerminal = [] {
-    const int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-      close(fd);
-      return true;
-    }
-    // ENXIO: no controlling terminal (ENOENT: not even /dev/tty). Any other
-    // failure leaves SIGHUP a stop, as a terminal's hang-up is.
-    return errno != ENXIO && errno != ENOENT;
-  };
+  HasControllingTerminal = OpensControllingTerminal;
 }
 
 TServiceApplication::~TServiceApplication() {
