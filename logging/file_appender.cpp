@@ -158,21 +158,10 @@ TNxLogAppenderFile::TAttempt TNxLogAppenderFile::tryWrite(const TNxLoggerMessage
   try {
     const platform::TDateTime now = NowUTC();
     if (!folderReady(now)) return TAttempt::GiveUp;
-    switch (aStrategy) {
-      case NXLFS_SINGLEFILE:
-        makeFileName(fName, "all", nullptr);
-        break;
-      case NXLFS_RENAME:
-        makeFileName(fName, "current", nullptr);
-        break;
-      case NXLFS_NEWFILES:
-      default:
-        makeFileName(fName, "", &now);
-        break;
-    }
+    lineFileName(fName, fNamePrefix, aStrategy, now);
     if (aStrategy == NXLFS_RENAME && isNextDay() && platform::NameExistsAt(fFolder.Fd(), fName)) {
       std::string dated;
-      makeFileName(dated, "from_", &now);
+      makeFileName(dated, fNamePrefix, "from_", &now);
       if (!platform::MoveFileNoReplace(fFolder.Fd(), fName, dated))
         throw platform::EInOutError("could not rename logfile \"" + fFolderPath + fName +
                                     "\" to \"" + fFolderPath + dated + "\".");
@@ -264,9 +253,32 @@ void TNxLogAppenderFile::reportOnce(const std::string& aMessage) {
   platform::LogEvent(platform::TEventType::Error, aMessage);
 }
 
-void TNxLogAppenderFile::makeFileName(std::string& aName, const char* aSuffix,
-                                      const platform::TDateTime* aDate) const {
-  aName.assign(fNamePrefix);
+std::string TNxLogAppenderFile::CurrentFilePath() const {
+  std::string path;
+  lineFileName(path, fDirectory, fStrategy, NowUTC());
+  return path;
+}
+
+void TNxLogAppenderFile::lineFileName(std::string& aName, const std::string& aStart,
+                                      TNxLogAppenderFileStrategy aStrategy,
+                                      platform::TDateTime aNow) const {
+  switch (aStrategy) {
+    case NXLFS_SINGLEFILE:
+      makeFileName(aName, aStart, "all", nullptr);
+      break;
+    case NXLFS_RENAME:
+      makeFileName(aName, aStart, "current", nullptr);
+      break;
+    case NXLFS_NEWFILES:
+    default:
+      makeFileName(aName, aStart, "", &aNow);
+      break;
+  }
+}
+
+void TNxLogAppenderFile::makeFileName(std::string& aName, const std::string& aStart,
+                                      const char* aSuffix, const platform::TDateTime* aDate) const {
+  aName.assign(aStart);
   aName += fFilenameBase;
   aName += '_';
   aName += aSuffix;

@@ -84,6 +84,8 @@ class TNxLogAppenderFile : public TNxLogAppender {
   // The prefix of every file name, used as it stands (it must end with "/").
   const std::string& Directory() const { return fDirectory; }
   const std::string& FilenameBase() const { return fFilenameBase; }
+  // The path of the file a line written now goes to.
+  std::string CurrentFilePath() const;
   int RetryCount() const { return fRetryCount; }
 
   std::string ClassName() const override { return "TNxLogAppenderFile"; }
@@ -119,10 +121,13 @@ class TNxLogAppenderFile : public TNxLogAppender {
   bool resolveFolder(platform::TDateTime aNow);
   // LogEvent with aMessage, unless it was the last one reported.
   void reportOnce(const std::string& aMessage);
-  // aName := <rest of dir><base>_<aSuffix>[yyyy.MM.dd of *aDate].nxlog, a
-  // name in fFolder, reusing its buffer.
-  void makeFileName(std::string& aName, const char* aSuffix,
+  // aName := aStart<base>_<aSuffix>[yyyy.MM.dd of *aDate].nxlog, reusing
+  // its buffer; with aStart the rest of fDirectory, a name in fFolder.
+  void makeFileName(std::string& aName, const std::string& aStart, const char* aSuffix,
                     const platform::TDateTime* aDate) const;
+  // The same for the file a line written at aNow goes to under aStrategy.
+  void lineFileName(std::string& aName, const std::string& aStart,
+                    TNxLogAppenderFileStrategy aStrategy, platform::TDateTime aNow) const;
 
   std::unique_ptr<TNxLogFormaterDefault> fFormater;
   platform::TFormatSettings fFormatSettings;

@@ -1,6 +1,4 @@
 // Loading the service state from the settings file, and the log routine.
-#include "logging/timestamp_text.h"
-#include "platform/clock.h"
 #include "platform/escape_text.h"
 #include "platform/event_log.h"
 #include "platform/exceptions.h"
@@ -66,15 +64,7 @@ void Tpurgewayservice::sayHeldBack(int more) {
   for (int i = 0; loggingon == schema::kOn && i < Logger.AppenderCount(); ++i) {
     const auto* file = dynamic_cast<const nxLogging::TNxLogAppenderFile*>(Logger.Appenders(i));
     if (!file) continue;
-    // The file the lines of this moment go to.
-    std::string name = file->Directory() + file->FilenameBase() + "_";
-    if (file->Strategy() == nxLogging::NXLFS_SINGLEFILE)
-      name += "all";
-    else if (file->Strategy() == nxLogging::NXLFS_RENAME)
-      name += "current";
-    else
-      nxLogging::AppendDateText(name, platform::Now());
-    where = "see " + platform::EscapeControlChars(name + ".nxlog");
+    where = "see " + platform::EscapeControlChars(file->CurrentFilePath());
     break;
   }
   platform::ReportOnStderr(platform::TEventType::Error,
