@@ -1,8 +1,8 @@
 #pragma once
 // A few file descriptors held back from the rest of the process, so that a
 // walk that met the limit (at most 32 folder handles of its own, on top of
-// whatever else the process holds) can still have its error written: the log writer opens
-// its file for every line.
+// whatever else the process holds) can still have its error written: the
+// log writer opens its file for every line.
 //
 // Threads: one owner; a release lasts for one scope of the owner's thread.
 #include <vector>

@@ -177,9 +177,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 // names it) when it points at `unit`; true when it did.
 bool RemoveLinkTo(int holder, const std::string& holderInLinks, const std::string& name,
                   const std::string& unit, std::string& error) {
-  struct stat st {};
-  if (fstatat(holder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
-    return false;
+  // Anything but a link (EINVAL) or nothing at all (ENOENT) is left alone.
   std::string target(PATH_MAX, '\0');
   const ssize_t n = readlinkat(holder, name.c_str(), target.data(), target.size());
   if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
