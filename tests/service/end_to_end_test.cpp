@@ -26,24 +26,40 @@ namespace fs = std::filesystem;
 
 using testsupport::AllLogs;
 
-TEST(EndToEnd, FirstTickRunsTheInitialCleanupAndSigtermStopsTheService) {
+// A settings folder only root can change, with an empty log folder, and an
+// empty data folder beside it, below the PROGRAMDATA the program runs with.
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(logs);
+    chmod(folder.c_str(), 0755);
+    fs::create_directories(data);
+  }
+  // A file last written 30 days ago: old enough for any "daysold" here.
+  static void WriteOldFile(const std::string& path, const std::string& bytes = "x") {
+    testsupport::WriteFileBytes(path, bytes);
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+  }
+  void WriteSettings(const std::string& text) {
+    testsupport::WriteFileBytes(folder + "/settings.ini", text);
+  }
+
   testsupport::TempDir temp;
-  std::string folder = temp.file("Purgeway"), logs = folder + "/logs", data = temp.file("data");
-  fs::create_directories(logs);
-  chmod(folder.c_str(), 0755);
+  const std::string folder = temp.file("Purgeway"), logs = folder + "/logs",
+                    data = temp.file("data");
+};
+
+TEST_F(EndToEnd, FirstTickRunsTheInitialCleanupAndSigtermStopsTheService) {
   fs::create_directories(data + "/sub");
-  for (const char* f : {"/old.log", "/sub/old.tmp", "/new.log", "/old.txt"})
-    testsupport::WriteFileBytes(data + f, std::string(1500, 'x'));
-  auto past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
   for (const char* f : {"/old.log", "/sub/old.tmp", "/old.txt"})
-    fs::last_write_time(data + f, past);
-  testsupport::WriteFileBytes(
-      folder + "/settings.ini",
+    WriteOldFile(data + f, std::string(1500, 'x'));
+  testsupport::WriteFileBytes(data + "/new.log", std::string(1500, 'x'));
+  WriteSettings(
       "[schedule]\r\nDaily=1\r\nDate=\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n\r\n"
       "[Directories]\r\n" +
-          data +
-          "=1\r\n\r\n[Fileextensions]\r\n1=log\r\n2=tmp\r\n\r\n"
-          "[Logging]\r\nfulllogging=1\r\n\r\n");
+      data +
+      "=1\r\n\r\n[Fileextensions]\r\n1=log\r\n2=tmp\r\n\r\n"
+      "[Logging]\r\nfulllogging=1\r\n\r\n");
 
   int status = 0;
   bool ran = RunService(temp.path(), logs, {}, status);
@@ -74,20 +90,13 @@ TEST(EndToEnd, FirstTickRunsTheInitialCleanupAndSigtermStopsTheService) {
 // Log retention as the README describes it: the log folder listed as a
 // directory with the extension "nxlog" has the service delete its own old
 // daily files on a run, while today's file, still being written, stays.
-TEST(EndToEnd, ListingTheLogFolderCleansOldLogFiles) {
-  testsupport::TempDir temp;
-  std::string folder = temp.file("Purgeway"), logs = folder + "/logs";
-  fs::create_directories(logs);
-  chmod(folder.c_str(), 0755);
+TEST_F(EndToEnd, ListingTheLogFolderCleansOldLogFiles) {
   const std::string old = logs + "/purgeway_2020.01.01.nxlog";
-  testsupport::WriteFileBytes(old,
-                              "Purgeway Service|2020.01.01 09:00:00.000|info|old|1|root|||1\r\n");
-  fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
-  testsupport::WriteFileBytes(
-      folder + "/settings.ini",
+  WriteOldFile(old, "Purgeway Service|2020.01.01 09:00:00.000|info|old|1|root|||1\r\n");
+  WriteSettings(
       "[schedule]\r\nDaily=1\r\nDate=\r\nTime=10:30\r\ninitial=1\r\ndaysold=7\r\n\r\n"
       "[Directories]\r\n" +
-          logs + "=0\r\n\r\n[Fileextensions]\r\n1=nxlog\r\n\r\n[Logging]\r\nfulllogging=1\r\n");
+      logs + "=0\r\n\r\n[Fileextensions]\r\n1=nxlog\r\n\r\n[Logging]\r\nfulllogging=1\r\n");
 
   int status = 0;
   bool ran = RunService(temp.path(), logs, {}, status);
@@ -108,22 +117,14 @@ TEST(EndToEnd, ListingTheLogFolderCleansOldLogFiles) {
 // period switch, a key and a section nothing reads, a folder that is not
 // there. Each is said, in the log file and once on stderr; the initial run
 // still cleans the folder that is there.
-TEST(EndToEnd, SettingsThatDoNothingAreSaidAndTheRunGoesOn) {
-  testsupport::TempDir temp;
-  std::string folder = temp.file("Purgeway"), logs = folder + "/logs", data = temp.file("data");
-  fs::create_directories(logs);
-  chmod(folder.c_str(), 0755);
-  fs::create_directories(data);
-  testsupport::WriteFileBytes(data + "/old.log", "x");
-  fs::last_write_time(data + "/old.log",
-                      fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
-  testsupport::WriteFileBytes(
-      folder + "/settings.ini",
+TEST_F(EndToEnd, SettingsThatDoNothingAreSaidAndTheRunGoesOn) {
+  WriteOldFile(data + "/old.log");
+  WriteSettings(
       "[schedule]\r\nDaly=1\r\nDate=\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n\r\n"
       "[Directories]\r\n" +
-          data + "/gone=0\r\n" + data +
-          "=0\r\n\r\n[Fileextensions]\r\n1=log\r\n\r\n"
-          "[Logging]\r\nloglevel=debug\r\n\r\n[Shedule]\r\nDaily=1\r\n\r\n");
+      data + "/gone=0\r\n" + data +
+      "=0\r\n\r\n[Fileextensions]\r\n1=log\r\n\r\n"
+      "[Logging]\r\nloglevel=debug\r\n\r\n[Shedule]\r\nDaily=1\r\n\r\n");
   int status = 0;
   bool ran = RunService(temp.path(), logs, {}, status);
   ASSERT_TRUE(ran) << AllLogs(logs);
@@ -146,32 +147,25 @@ TEST(EndToEnd, SettingsThatDoNothingAreSaidAndTheRunGoesOn) {
   EXPECT_NE(text.find("|info.Deletefiles|1 Files deleted|"), std::string::npos) << text;
 }
 
-TEST(EndToEnd, UnderALatin1LocalePathsAreFoundAndLoggedAsUtf8) {
+TEST_F(EndToEnd, UnderALatin1LocalePathsAreFoundAndLoggedAsUtf8) {
   // A Latin-1 locale compiled into a folder of the test's own; skipped where
   // the locale sources or localedef are missing.
-  testsupport::TempDir temp;
-  std::string locales = temp.file("locales");
+  const std::string locales = temp.file("locales");
   fs::create_directories(locales);
   std::string cmd =
       "localedef -i de_DE -f ISO-8859-1 " + locales + "/de_DE.ISO-8859-1 >/dev/null 2>&1";
   if (system(cmd.c_str()) != 0 || !fs::exists(locales + "/de_DE.ISO-8859-1"))
     GTEST_SKIP() << "cannot compile de_DE.ISO-8859-1 here";
-  std::string folder = temp.file("Purgeway"), logs = folder + "/logs", data = temp.file("data");
-  fs::create_directories(logs);
-  chmod(folder.c_str(), 0755);
   // "café" on disk in Latin-1, as any program of that locale writes it.
   fs::create_directories(data + "/caf\xe9");
-  testsupport::WriteFileBytes(data + "/caf\xe9/old.log", "x");
-  fs::last_write_time(data + "/caf\xe9/old.log",
-                      fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
+  WriteOldFile(data + "/caf\xe9/old.log");
   // The settings file in UTF-8, marked as such.
-  testsupport::WriteFileBytes(
-      folder + "/settings.ini",
+  WriteSettings(
       "\xef\xbb\xbf[schedule]\r\nDaily=1\r\nDate=\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n"
       "[Directories]\r\n" +
-          data +
-          "/caf\xc3\xa9=1\r\n[Fileextensions]\r\n1=log\r\n"
-          "[Logging]\r\nfulllogging=1\r\n");
+      data +
+      "/caf\xc3\xa9=1\r\n[Fileextensions]\r\n1=log\r\n"
+      "[Logging]\r\nfulllogging=1\r\n");
   int status = 0;
   bool ran = RunService(temp.path(), logs,
                         {"LOCPATH=" + locales, "LC_ALL=de_DE.ISO-8859-1", "LANG=de_DE.ISO-8859-1"},
@@ -186,28 +180,19 @@ TEST(EndToEnd, UnderALatin1LocalePathsAreFoundAndLoggedAsUtf8) {
 // A "|" in a name: the line writes any "|" inside a field as "-", so an
 // unescaped "a|b" would read back as "a-b", another file's name, and the
 // same error would read differently on stderr than in the log file.
-TEST(EndToEnd, NamesWithPipesReadBackOneWayInTheLogFileAndOnStderr) {
-  testsupport::TempDir temp;
-  std::string folder = temp.file("Purgeway"), logs = folder + "/logs", data = temp.file("data");
-  std::string shared = temp.file("shared");
-  fs::create_directories(logs);
-  chmod(folder.c_str(), 0755);
-  fs::create_directories(data);
+TEST_F(EndToEnd, NamesWithPipesReadBackOneWayInTheLogFileAndOnStderr) {
+  const std::string shared = temp.file("shared");
   fs::create_directories(shared + "/s|t");
   // Group 1000 may rename in it: the directory below is refused.
   ASSERT_EQ(chown(shared.c_str(), 0, 1000), 0);
   ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
-  for (const char* f : {"/a|b.log", "/a-b.log"}) {
-    testsupport::WriteFileBytes(data + f, "x");
-    fs::last_write_time(data + f, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
-  }
-  testsupport::WriteFileBytes(
-      folder + "/settings.ini",
+  for (const char* f : {"/a|b.log", "/a-b.log"}) WriteOldFile(data + f);
+  WriteSettings(
       "[schedule]\r\nDaily=1\r\nDate=\r\nTime=10:30\r\ninitial=1\r\ndaysold=10\r\n"
       "[Directories]\r\n" +
-          data + "=0\r\n" + shared +
-          "/s|t=0\r\n[Fileextensions]\r\n1=log\r\n"
-          "[Logging]\r\nfulllogging=1\r\n");
+      data + "=0\r\n" + shared +
+      "/s|t=0\r\n[Fileextensions]\r\n1=log\r\n"
+      "[Logging]\r\nfulllogging=1\r\n");
   int status = 0;
   bool ran = RunService(temp.path(), logs, {}, status);
   ASSERT_TRUE(ran) << AllLogs(logs);

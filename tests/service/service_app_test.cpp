@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "platform/message_loop.h"
 #include "platform/service_app.h"
 #include "platform/timer.h"
+#include "tests/service/service_app_run.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -190,10 +190,7 @@ TEST(EventLog, OnTheJournalStreamLinesCarryTheirPriorityAndSyslogIsSkipped) {
 
 class ServiceAppTest : public ::testing::Test {
  protected:
-  struct TResult {
-    int status;
-    std::string out, err;
-  };
+  using TResult = TAppRunResult;
   void SetUp() override {
     // A program only root can change, in a folder whose name needs quoting.
     std::filesystem::create_directories(temp.file("pur geway"));
@@ -204,10 +201,6 @@ class ServiceAppTest : public ::testing::Test {
     std::filesystem::create_directories(units);
   }
   TResult RunWith(std::vector<std::string> args, bool systemd = true) {
-    std::vector<char*> argv;
-    std::string name = "Purgewaysvr";
-    argv.push_back(name.data());
-    for (std::string& a : args) argv.push_back(a.data());
     platform::TServiceInstallOptions options;
     options.unitFolder = units;
     options.programPath = program;
@@ -216,19 +209,10 @@ class ServiceAppTest : public ::testing::Test {
       ++reloads;
       return true;
     };
-    std::ostringstream out, err;
-    int status;
-    {
-      platform::TServiceApplication app(static_cast<int>(argv.size()), argv.data(), options, out,
-                                        err);
-      auto module = std::make_unique<platform::TService>();
-      module->Name = "purgewayservice";
-      module->DisplayName = "Purgeway";
-      module->OnStart = [this](platform::TService&, bool&) { ++starts; };
-      app.AddService(std::move(module));
-      status = app.Run();
-    }
-    return {status, out.str(), err.str()};
+    return RunServiceApp(std::move(args), options, [this](platform::TService& module) {
+      module.DisplayName = "Purgeway";
+      module.OnStart = [this](platform::TService&, bool&) { ++starts; };
+    });
   }
   std::string Unit() const { return units + "/purgewayservice.service"; }
 

@@ -143,6 +143,21 @@ TEST(ServiceProcess, SettingsFolderThatCannotBeCreatedIsReported) {
       << service.Err();
 }
 
+// Runs the program on the settings folder below `temp` (with `env` added
+// to its environment), its output in `out`, until its first tick has said
+// "File extensions not set" on stderr, then stops it with SIGTERM, which
+// must end it with status 0. `err` receives its stderr.
+void RunToTheFirstTickError(const testsupport::TempDir& temp, const testsupport::TempDir& out,
+                            const std::vector<std::string>& env, std::string& err) {
+  TServiceProcess service(temp.path(), out.path(), {}, env);
+  ASSERT_TRUE(service.spawned);
+  const bool ticked = service.WaitForErr("File extensions not set\n");
+  kill(service.pid, SIGTERM);
+  EXPECT_EQ(service.Wait(), 0);
+  err = service.Err();
+  ASSERT_TRUE(ticked) << err;
+}
+
 // The errors of a tick reach stderr too, not only the log file; where
 // stderr is the journal (systemd's JOURNAL_STREAM names it) with the error
 // priority in front, so the journal files them at that level.
@@ -160,18 +175,14 @@ TEST(ServiceProcess, TickErrorsAreReportedOnStderr) {
     if (journal)
       env.push_back("JOURNAL_STREAM=" + std::to_string(st.st_dev) + ":" +
                     std::to_string(st.st_ino));
-    TServiceProcess service(temp.path(), out.path(), {}, env);
-    ASSERT_TRUE(service.spawned);
-    bool seen = service.WaitForErr("File extensions not set\n");
-    kill(service.pid, SIGTERM);
-    EXPECT_EQ(service.Wait(), 0);
-    EXPECT_TRUE(seen) << service.Err();
+    std::string err;
+    ASSERT_NO_FATAL_FAILURE(RunToTheFirstTickError(temp, out, env, err));
     const std::string prefix = journal ? "<3>" : "";
-    EXPECT_EQ(service.Err().rfind(prefix + "Purgewaysvr: Directories not set\n" + prefix +
-                                      "Purgewaysvr: File extensions not set\n",
-                                  0),
+    EXPECT_EQ(err.rfind(prefix + "Purgewaysvr: Directories not set\n" + prefix +
+                            "Purgewaysvr: File extensions not set\n",
+                        0),
               0u)
-        << service.Err();
+        << err;
   }
 }
 
@@ -221,14 +232,10 @@ TEST(ServiceProcess, ALocaleThatIsNotInstalledIsSaidOnceAtStart) {
     testsupport::TempDir temp, out;
     const std::string logs =
         MakeSettingsFolder(temp, "[schedule]\r\nDaily=1\r\nTime=10:30\r\n") + "/logs";
-    TServiceProcess service(temp.path(), out.path(), {}, env);
-    ASSERT_TRUE(service.spawned);
     // The first tick's error comes after everything the start says.
-    bool ticked = service.WaitForErr("File extensions not set\n");
-    kill(service.pid, SIGTERM);
-    EXPECT_EQ(service.Wait(), 0);
-    ASSERT_TRUE(ticked) << service.Err();
-    const std::string err = service.Err(), text = AllLogs(logs);
+    std::string err;
+    ASSERT_NO_FATAL_FAILURE(RunToTheFirstTickError(temp, out, env, err));
+    const std::string text = AllLogs(logs);
     if (!c.missing) {
       EXPECT_EQ(err.find("Locale"), std::string::npos) << err;
       EXPECT_EQ(text.find("Locale"), std::string::npos) << text;

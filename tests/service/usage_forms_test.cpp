@@ -12,6 +12,7 @@
 #include "platform/service_app.h"
 #include "platform/service_command_line.h"
 #include "platform/version.h"
+#include "tests/service/service_app_run.h"
 #include "tests/service/service_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -178,24 +179,14 @@ TEST(UsageForms, EveryInstallFormInstallsAndEveryUninstallFormRemoves) {
   fs::create_directories(units);
   chmod(temp.path().c_str(), 0755);
   const auto run = [&](std::vector<std::string> args, std::string& out) {
-    std::vector<char*> argv;
-    std::string name = "Purgewaysvr";
-    argv.push_back(name.data());
-    for (std::string& a : args) argv.push_back(a.data());
     platform::TServiceInstallOptions options;
     options.unitFolder = units;
     options.programPath = "/usr/bin/true";
     options.systemdRunning = [] { return false; };
-    std::ostringstream outStream, errStream;
-    platform::TServiceApplication app(static_cast<int>(argv.size()), argv.data(), options,
-                                      outStream, errStream);
-    auto module = std::make_unique<platform::TService>();
-    module->Name = "purgewayservice";
-    app.AddService(std::move(module));
-    const int status = app.Run();
-    out = outStream.str();
-    EXPECT_EQ(errStream.str(), "");
-    return status;
+    const TAppRunResult result = RunServiceApp(std::move(args), options);
+    out = result.out;
+    EXPECT_EQ(result.err, "");
+    return result.status;
   };
   const TUsageForms forms = ProgramForms();
   const std::vector<std::string> installs = FormsOfName(forms, "install");
