@@ -112,7 +112,10 @@ Tpurgewayservice::TDirScan Tpurgewayservice::scanRoot(const std::string& path,
       // The reason may name a folder of the path.
       writelog("Getfiles", "error",
                "Unsafe directory path: " + logPath(path) + " (" + logPath(why) + ")");
-    else if (Vanished(err))
+    else if (err == ENOTDIR)
+      // A file (or a FIFO, ...) where a folder is configured, or on its way.
+      writelog("Getfiles", "error", "Not a directory: " + logPath(path));
+    else if (err == ENOENT)
       // Configured, so expected: a typo or an unmounted disk must show.
       writelog("Getfiles", "error", "Directory not found: " + logPath(path));
     else

@@ -234,15 +234,16 @@ TEST_F(CleanupTest, RunDeletesCountsAndLogsPerEntryValue) {
                           "4 Files deleted", "0 Files that could not be deleted", "4K recovered"}));
 }
 
-// A configured directory that is not there, or not a folder, is said in the
-// run that meets it (an error, so on stderr too); the run goes on with the
-// other entries.
+// A configured directory that is not there, or is something else than a
+// folder, is said in the run that meets it (an error, so on stderr too),
+// each in its own words; the run goes on with the other entries.
 TEST_F(CleanupTest, AMissingOrNonFolderDirectoryIsSaidAndTheRunGoesOn) {
   MakeFile(data + "/plain.log", 1000, Old());
   MakeFile(data + "/top/a.log", 1000, Old());
-  StartWith(
-      data + "/gone=1\n" + data + "/plain.log=0\n" + data + "/none/deeper=0\n" + data + "/top=0\n",
-      "1=log\n", "daysold=7\n", false);
+  ASSERT_EQ(mkfifo((data + "/fifo").c_str(), 0644), 0);
+  StartWith(data + "/gone=1\n" + data + "/plain.log=0\n" + data + "/fifo=1\n" + data +
+                "/plain.log/below=0\n" + data + "/none/deeper=0\n" + data + "/top=0\n",
+            "1=log\n", "daysold=7\n", false);
   log.clear();
   service->deletefiles();
   EXPECT_FALSE(Exists(data + "/top/a.log"));
@@ -254,7 +255,11 @@ TEST_F(CleanupTest, AMissingOrNonFolderDirectoryIsSaidAndTheRunGoesOn) {
             (std::vector<std::string>{"Processing Directory: " + data + "/gone",
                                       "error: Directory not found: " + data + "/gone",
                                       "Processing Directory: " + data + "/plain.log",
-                                      "error: Directory not found: " + data + "/plain.log",
+                                      "error: Not a directory: " + data + "/plain.log",
+                                      "Processing Directory: " + data + "/fifo",
+                                      "error: Not a directory: " + data + "/fifo",
+                                      "Processing Directory: " + data + "/plain.log/below",
+                                      "error: Not a directory: " + data + "/plain.log/below",
                                       "Processing Directory: " + data + "/none/deeper",
                                       "error: Directory not found: " + data + "/none/deeper",
                                       "Processing Directory: " + data + "/top", "1 Files deleted",
