@@ -24,10 +24,6 @@ namespace {
 
 bool IsHidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
 
-int64_t EpochMSecs(const timespec& ts) {
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // A subdirectory that is simply not there (or no longer a directory) is no
 // error: it went between listing and opening, and the run goes on.
 bool Vanished(int err) { return err == ENOENT || err == ENOTDIR; }
@@ -157,9 +153,10 @@ void Tpurgewayservice::collectFiles(const TDirScan& scan,
   // The age is real elapsed time: the last-write time is seen with the
   // time-zone offset in force now, so a daylight saving change in between
   // neither adds nor removes an hour, and the limit comes from the real time,
-  // since local time is ambiguous in the hour repeated when it ends. Whole
-  // milliseconds, so "exactly daysold days ago" compares exactly.
-  int64_t limit = EpochMSecs(platform::RealNow()) - int64_t{daysold} * platform::MSecsPerDay;
+  // since local time is ambiguous in the hour repeated when it ends.
+  const int64_t limit =
+      TCandidateList::EpochMSecs(platform::RealNow()) - int64_t{daysold} * platform::MSecsPerDay;
+  list.BeginFolder(scan.dirIndex, limit);
   platform::TEntryInfo info;
   for (const platform::TDirEntry& entry : scan.entries) {
     if (entry.kind != platform::TEntryKind::File && entry.kind != platform::TEntryKind::Link)
@@ -173,9 +170,9 @@ void Tpurgewayservice::collectFiles(const TDirScan& scan,
     if (info.kind == platform::TEntryKind::Link &&
         platform::LinkLeadsToDirectory(scan.handle, entry.name))
       continue;
-    if (limit >= EpochMSecs(info.mtime))
-      list.Add(scan.dirIndex, entry.name, info.size, info.readOnly, info.ino);
+    if (TCandidateList::OldEnough(info.mtime, limit)) list.Add(entry.name, info);
   }
+  list.EndFolder();
 }
 
 bool Tpurgewayservice::GetSubDirectories(const TDirScan& scan, std::vector<std::string>& list) {
