@@ -1,6 +1,7 @@
 // File collection: which files of one directory, or of a whole subtree, are
 // old enough and carry a listed extension. Each directory is read once; its
-// subdirectories are opened through its handle without following links.
+// subdirectories are opened through its handle without following links, and
+// below a user's folder only that user's are entered.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -12,6 +13,7 @@
 #include "platform/escape_text.h"
 #include "platform/files.h"
 #include "platform/int_text.h"
+#include "platform/path_walk.h"
 #include "platform/posix_error.h"
 #include "platform/safe_path.h"
 #include "platform/settings_schema.h"
@@ -85,6 +87,17 @@ void Tpurgewayservice::logPathTooLong(const std::string& path) {
            "Path too long, not entered: " + logShortPath(path) + why);
 }
 
+void Tpurgewayservice::logNotOwnersFolder(const std::string& path, uid_t uid,
+                                          const platform::TUserFolder& user) {
+  // Each path escaped on its own (the rest is plain text): shortened on stderr.
+  auto line = [&](const std::string& shown, const std::string& userShown) {
+    return "Unsafe directory, not entered: " + shown + " (" +
+           platform::OwnerChangeRefusal(shown, uid, false, {userShown, user.uid, user.link}) + ")";
+  };
+  writelog("Getfiles", "error", line(logPath(path), logPath(user.path)),
+           line(logShortPath(path), logShortPath(user.path)));
+}
+
 void Tpurgewayservice::logDirectoryError(const std::string& path, int err) {
   // Out of descriptors, the line could not reach the log file otherwise.
   platform::TFdReserve::TReleased freed(fLogReserve);
@@ -101,7 +114,7 @@ Tpurgewayservice::TDirScan Tpurgewayservice::scanRoot(const std::string& path,
     return scan;
   }
   std::string why;
-  platform::TDirHandle handle = platform::OpenDirectorySafely(path, why);
+  platform::TDirHandle handle = platform::OpenDirectorySafely(path, why, &scan.user);
   if (!handle.Valid()) {
     int err = errno;
     if (!why.empty())
@@ -214,15 +227,25 @@ void Tpurgewayservice::processdirectories(const TDirScan& parent,
   // to visit. Depth-first without recursion, a directory before its
   // subdirectories, these in listing order. The handles are the tree's: a
   // bounded number, so a folder above may have to be opened again.
+  // Once a folder of a user other than root has been passed, on the way to
+  // the configured folder or inside it, only that user's folders are
+  // entered: they can rename another owner's folder into theirs, sticky or
+  // not, and must not have root clean it for them.
   struct TFrame {
     int dir;
     std::vector<std::string> subdirs;
     size_t next = 0;
+    platform::TOwnerRule owner;
+    // The first folder of that user inside the tree; kNone when it lies on
+    // the way (parent.user) or none was passed.
+    int userDir = platform::TDirTree::kNone;
   };
   platform::TDirTree& tree = filelist.Dirs();
   int changed = platform::TDirTree::kNone;  // the folder reported last as changed
   std::vector<TFrame> stack;
-  stack.push_back({parent.dirIndex, rootlist, 0});
+  platform::TOwnerRule rootOwner;
+  if (!parent.user.path.empty()) rootOwner.Admits(parent.user.uid);
+  stack.push_back({parent.dirIndex, rootlist, 0, rootOwner, platform::TDirTree::kNone});
   while (!stack.empty()) {
     TFrame& top = stack.back();
     if (top.next == top.subdirs.size()) {
@@ -266,15 +289,26 @@ void Tpurgewayservice::processdirectories(const TDirScan& parent,
       scan.handle.Close();
     }
     if (err != 0 && !Vanished(err)) logDirectoryError(currentdir, err);
+    platform::TOwnerRule owner = top.owner;
+    int userDir = top.userDir;
+    if (scan.handle.Valid() && !owner.Admits(info.uid)) {
+      const platform::TUserFolder user =
+          userDir == platform::TDirTree::kNone
+              ? parent.user
+              : platform::TUserFolder{tree.Path(userDir), owner.User(), false};
+      logNotOwnersFolder(currentdir, info.uid, user);
+      continue;
+    }
     if (scan.handle.Valid()) {
       if (!platform::ReadDirectory(scan.handle, scan.entries)) logDirectoryError(currentdir, errno);
       scan.dirIndex = tree.AddChild(above, name, info.dev, info.ino);
+      if (owner.Passed() && !top.owner.Passed()) userDir = scan.dirIndex;
     }
     std::vector<std::string> subdirs;
     bool none = GetSubDirectories(scan, subdirs);
     collectFiles(scan, *extensionlist, filelist);
     if (none) continue;
     tree.Hold(scan.dirIndex, std::move(scan.handle));
-    stack.push_back({scan.dirIndex, std::move(subdirs), 0});
+    stack.push_back({scan.dirIndex, std::move(subdirs), 0, owner, userDir});
   }
 }
