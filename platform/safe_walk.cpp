@@ -85,7 +85,7 @@ bool ReadDirectory(const TDirHandle& dir, std::vector<TDirEntry>& entries) {
           kind = TEntryKind::Other;
           break;
       }
-      entries.push_back({name, kind});
+      entries.push_back({name, kind, static_cast<ino_t>(e->d_ino)});
     }
   }
 }

@@ -40,6 +40,7 @@ enum class TEntryKind : uint8_t { File, Link, Directory, Other };
 struct TDirEntry {
   std::string name;
   TEntryKind kind;
+  ino_t ino;  // as listed (d_ino: for a mount point, the folder it covers)
 };
 
 struct TEntryInfo {

@@ -1,9 +1,10 @@
 #pragma once
 // The files one directory entry of a cleanup run will delete, in the order
 // they are collected, which is the order they are deleted and logged in:
-// folder by folder in pre-order, each folder's files in the system's listing
-// order, or in inode order where a folder has more than kInodeOrderAbove of
-// them. Each is a name, never re-split at "=", with what its collection saw.
+// folder by folder in the walk's pre-order, each folder's files in the
+// system's listing order, or in inode order where a folder has more than
+// kInodeOrderAbove of them. Each is a name, never re-split at "=", with what
+// its collection saw.
 //
 // A candidate is deleted through the directory it was collected from,
 // reached again without following links (platform/safe_walk.h), so a
@@ -24,11 +25,12 @@
 
 #include "platform/safe_walk.h"
 
-// Above this many candidates in one folder, they are taken in inode order:
-// ext4 then writes its inode table, bitmaps and folder blocks in order, as
-// find's traversal of large folders does, instead of in the listing's hash
-// order (1.7 times the journal blocks on a folder of 200,000 files). Fewer
-// span few inode table blocks and keep the listing's order.
+// Above this many candidates in one folder, or subfolders walked in one
+// folder, they are taken in inode order: ext4 then writes its inode table,
+// bitmaps and folder blocks in order, as find's traversal of large folders
+// does, instead of in the listing's hash order (1.7 times the journal
+// blocks on a folder of 200,000 files). Fewer span few inode table blocks
+// and keep the listing's order.
 constexpr int kInodeOrderAbove = 1000;
 
 class TCandidateList {

@@ -189,9 +189,18 @@ void Tpurgewayservice::collectFiles(const TDirScan& scan,
 }
 
 bool Tpurgewayservice::GetSubDirectories(const TDirScan& scan, std::vector<std::string>& list) {
+  std::vector<const platform::TDirEntry*> found;
   for (const platform::TDirEntry& entry : scan.entries)
     if (entry.kind == platform::TEntryKind::Directory && !IsHidden(entry.name))
-      list.push_back(entry.name);
+      found.push_back(&entry);
+  // As a folder's many files (service/candidate_list.h): the deletions
+  // follow the walk, and ext4 then writes its tables in order, as find does.
+  auto byInode = [](const platform::TDirEntry* a, const platform::TDirEntry* b) {
+    return a->ino < b->ino;
+  };
+  if (static_cast<int>(found.size()) > kInodeOrderAbove)
+    std::sort(found.begin(), found.end(), byInode);
+  for (const platform::TDirEntry* entry : found) list.push_back(entry->name);
   return list.empty();
 }
 
@@ -225,8 +234,8 @@ void Tpurgewayservice::processdirectories(const TDirScan& parent,
                                           std::string& currentdir, TCandidateList& filelist) {
   // One frame per level: the directory's index and the subdirectories still
   // to visit. Depth-first without recursion, a directory before its
-  // subdirectories, these in listing order. The handles are the tree's: a
-  // bounded number, so a folder above may have to be opened again.
+  // subdirectories, these in GetSubDirectories' order. The handles are the
+  // tree's: a bounded number, so a folder above may have to be opened again.
   // Once a folder of a user other than root has been passed, on the way to
   // the configured folder or inside it, only that user's folders are
   // entered: they can rename another owner's folder into theirs, sticky or

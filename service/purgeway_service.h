@@ -147,7 +147,8 @@ class Tpurgewayservice : public platform::TService {
   void collectFiles(const TDirScan& scan, const platform::TStringList& extensionlist,
                     TCandidateList& list);
   // Appends the names of the scan's subdirectories (links and hidden ones
-  // left out); true when `list` is empty afterwards.
+  // left out) in listing order, or in inode order where there are more
+  // than kInodeOrderAbove; true when `list` is empty afterwards.
   bool GetSubDirectories(const TDirScan& scan, std::vector<std::string>& list);
   // Walks the subtrees of `rootlist` (subdirectories of `parent`) in
   // pre-order without recursion. A folder found swapped when it is opened

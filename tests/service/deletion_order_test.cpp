@@ -1,6 +1,6 @@
-// One order for collecting, deleting and logging: a folder's candidates in
-// the system's listing order, or in inode order where they are many; the
-// folders in the walk's own order, each with its subtree. The deletions are
+// One order for collecting, deleting and logging: a folder's candidates,
+// and its subfolders each with its subtree, in the system's listing order,
+// or in inode order where they are many. The deletions are
 // watched with inotify, which reports unlinks in the order they happen.
 #include <dirent.h>
 #include <sys/inotify.h>
@@ -141,50 +141,61 @@ TEST_F(DeletionOrderTest, ALargeFolderIsDeletedAndLoggedInInodeOrderASmallOneInL
   }
 }
 
-TEST_F(DeletionOrderTest, AFolderOfManyFoldersHasThemDeletedAndLoggedInTheWalksOrder) {
-  constexpr int kFolders = 1001;
-  for (int i = 0; i < kFolders; ++i)
-    MakeFile(data + "/d" + std::to_string(i) + "/old.log", 1000, Now() - 30);
-  // One folder a level deeper: its file goes right after its parent's.
-  MakeFile(data + "/d7/sub/old.log", 1000, Now() - 30);
-  std::map<std::string, ino_t> inode;
-  const std::vector<std::string> listed = ListedOutOfInodeOrder(inode);
-  if (listed.empty()) GTEST_SKIP() << kListedInInodeOrder;
-  ASSERT_EQ(listed.size(), static_cast<size_t>(kFolders));
-  // In the middle of the list: one refused as read-only, one gone before
-  // its deletion.
-  const std::string readOnly = listed[listed.size() / 3] + "/old.log";
-  const std::string gone = listed[listed.size() / 2] + "/old.log";
-  chmod((data + "/" + readOnly).c_str(), 0444);
+TEST_F(DeletionOrderTest, AFolderOfManyFoldersIsWalkedDeletedAndLoggedInInodeOrder) {
+  struct {
+    int folders;
+    bool inodeOrder;
+  } cases[] = {{40, false}, {1000, false}, {1001, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.folders) + " folders");
+    fs::remove_all(data);
+    for (int i = 0; i < c.folders; ++i)
+      MakeFile(data + "/d" + std::to_string(i) + "/old.log", 1000, Now() - 30);
+    // One folder a level deeper: its file goes right after its parent's.
+    MakeFile(data + "/d7/sub/old.log", 1000, Now() - 30);
+    std::map<std::string, ino_t> inode;
+    const std::vector<std::string> listed = ListedOutOfInodeOrder(inode);
+    if (listed.empty()) GTEST_SKIP() << kListedInInodeOrder;
+    ASSERT_EQ(listed.size(), static_cast<size_t>(c.folders));
+    std::vector<std::string> walked = listed;
+    if (c.inodeOrder)
+      std::sort(walked.begin(), walked.end(),
+                [&](const std::string& a, const std::string& b) { return inode[a] < inode[b]; });
+    // In the middle of the list: one refused as read-only, one gone before
+    // its deletion.
+    const std::string readOnly = listed[listed.size() / 3] + "/old.log";
+    const std::string gone = listed[listed.size() / 2] + "/old.log";
+    chmod((data + "/" + readOnly).c_str(), 0444);
 
-  StartOnData(true);
-  int watch = -1;
-  std::map<int, std::string> folders;
-  service->AfterCollection = [&](TCandidateList&) {
-    fs::remove(data + "/" + gone);
-    watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    for (const std::string& name : listed) {
-      for (const std::string& folder : {name, name + "/sub"}) {
-        const int wd = watch < 0 ? -1
-                                 : inotify_add_watch(watch, (data + "/" + folder).c_str(),
-                                                     IN_DELETE | IN_ONLYDIR);
-        if (wd >= 0) folders[wd] = folder;
+    StartOnData(true);
+    int watch = -1;
+    std::map<int, std::string> folders;
+    service->AfterCollection = [&](TCandidateList&) {
+      fs::remove(data + "/" + gone);
+      watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      for (const std::string& name : listed) {
+        for (const std::string& folder : {name, name + "/sub"}) {
+          const int wd = watch < 0 ? -1
+                                   : inotify_add_watch(watch, (data + "/" + folder).c_str(),
+                                                       IN_DELETE | IN_ONLYDIR);
+          if (wd >= 0) folders[wd] = folder;
+        }
       }
-    }
-  };
-  service->deletefiles();
-  if (watch < 0 || folders.size() != listed.size() + 1)
-    GTEST_SKIP() << "inotify refused: " << strerror(errno);
-  const std::vector<std::string> deleted = Deleted(watch, folders);
-  close(watch);
+    };
+    service->deletefiles();
+    if (watch < 0 || folders.size() != listed.size() + 1)
+      GTEST_SKIP() << "inotify refused: " << strerror(errno);
+    const std::vector<std::string> deleted = Deleted(watch, folders);
+    close(watch);
 
-  std::vector<std::string> order;
-  for (const std::string& folder : listed) {
-    order.push_back(folder + "/old.log");
-    if (folder == "d7") order.push_back("d7/sub/old.log");
+    std::vector<std::string> order;
+    for (const std::string& folder : walked) {
+      order.push_back(folder + "/old.log");
+      if (folder == "d7") order.push_back("d7/sub/old.log");
+    }
+    ExpectOneOrder(deleted, order, readOnly, gone);
+    EXPECT_TRUE(Exists(data + "/" + readOnly));
   }
-  ExpectOneOrder(deleted, order, readOnly, gone);
-  EXPECT_TRUE(Exists(data + "/" + readOnly));
 }
 
 // The order itself, on candidates whose inode numbers are chosen: a folder
