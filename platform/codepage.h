@@ -7,6 +7,9 @@
 // what the target cannot represent becomes "?". UTF-8 is read strictly
 // (platform::NextUtf8Char): each byte that starts no valid character is
 // replaced on its own, so the characters after it are kept.
+//
+// Threads: any. Each thread keeps the converters of the code set it used
+// last (opening one costs more than converting a name).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +24,10 @@ std::string AnsiCodeSet();
 // 28591, ...), else 0.
 int AnsiCodePage();
 bool AnsiIsUtf8();
+// Whether `codeSet` is read as UTF-8: UTF-8 itself, or plain ASCII (the
+// C/POSIX locale), which is a subset of it, so every byte a file may hold is
+// kept.
+bool IsUtf8CodeSet(const std::string& codeSet);
 
 // Between the ANSI code set and UTF-8. When the code set is UTF-8 both are
 // the identity, so even bytes that are not valid UTF-8 pass unchanged.

@@ -40,6 +40,16 @@ TEST(CodePage, SingleByteCodeSet) {
   EXPECT_EQ(Utf8ToCodeSet("abc\xC3\xA9", "NO-SUCH-CODESET"), "abc\xC3\xA9");
 }
 
+// What comes before a byte iconv cannot take is written in full: a letter
+// CP1255 holds back for a mark that may follow, the shift back to ASCII.
+TEST(CodePage, TextBeforeABadByteIsKeptWhole) {
+  EXPECT_EQ(CodeSetToUtf8("\xE0\x81\xE0", "CP1255"), "\xD7\x90\xEF\xBF\xBD\xD7\x90");
+  const std::string nichiHon = "\xE6\x97\xA5\xF0\x9F\x98\x80\xE6\x9C\xAC";  // 日, an emoji, 本
+  EXPECT_EQ(Utf8ToCodeSet(nichiHon, "ISO-2022-JP"), "\x1B$BF|\x1B(B?\x1B$BK\\\x1B(B");
+  EXPECT_EQ(CodeSetToUtf8(Utf8ToCodeSet(nichiHon, "ISO-2022-JP"), "ISO-2022-JP"),
+            "\xE6\x97\xA5?\xE6\x9C\xAC");
+}
+
 TEST(CodePage, Utf16BothByteOrders) {
   struct Case {
     const char* name;
