@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -112,6 +113,43 @@ std::string ConvertReplacing(const std::string& in, TIconv& converter, bool from
   return result;
 }
 
+bool EncodesBackTo(TCodeSetConverters& converters, std::string_view chars, std::string_view bytes) {
+  std::string back;
+  return converters.encode.Convert(chars, back) == chars.size() && back == bytes;
+}
+
+// The longest sequence read as one piece when a span is taken apart: four
+// bytes in GB18030 and EUC-TW, more in a stateful code set, where a shift
+// sequence comes with the character.
+constexpr size_t kMaxPieceBytes = 8;
+
+// `span` decoded as a whole, but not to characters that encode back to it:
+// read again piece by piece from the initial state, each piece the shortest
+// sequence that gives characters.
+void DecodePieces(TCodeSetConverters& converters, std::string_view span,
+                  const std::function<void(std::string_view)>& decoded,
+                  const std::function<void(unsigned char)>& undecodable) {
+  std::string chars;
+  size_t at = 0;
+  while (at < span.size()) {
+    size_t length = 0;
+    for (size_t n = 1; n <= kMaxPieceBytes && at + n <= span.size(); ++n) {
+      chars.clear();
+      if (converters.decode.Convert(span.substr(at, n), chars) == n && !chars.empty()) {
+        length = n;
+        break;
+      }
+    }
+    const std::string_view piece = span.substr(at, std::max<size_t>(length, 1));
+    if (length > 0 && EncodesBackTo(converters, chars, piece)) {
+      decoded(chars);
+    } else {
+      for (const char c : piece) undecodable(static_cast<unsigned char>(c));
+    }
+    at += piece.size();
+  }
+}
+
 std::string Utf16ToUtf8(const std::string& bytes, bool bigEndian) {
   std::string out;
   out.reserve(bytes.size());
@@ -175,9 +213,16 @@ std::string Utf8ToUtf16(const std::string& utf8, bool bigEndian) {
 }  // namespace
 
 bool IsUtf8CodeSet(const std::string& codeSet) {
-  const std::string up = UpperCase(codeSet);
-  return up == "UTF-8" || up == "UTF8" || up == "ANSI_X3.4-1968" || up == "ASCII" ||
-         up == "US-ASCII" || up.empty();
+  // Asked for every name logged: compared in place, ASCII letters folded.
+  static const char* const kNames[] = {"UTF-8", "UTF8", "ANSI_X3.4-1968", "ASCII", "US-ASCII"};
+  const char* text = codeSet.c_str();
+  for (const char* name : kNames) {
+    size_t i = 0;
+    while (name[i] && (text[i] >= 'a' && text[i] <= 'z' ? text[i] - 'a' + 'A' : text[i]) == name[i])
+      ++i;
+    if (!name[i] && !text[i]) return true;
+  }
+  return !text[0];
 }
 
 std::string AnsiCodeSet() {
@@ -223,19 +268,37 @@ std::string Utf8ToCodeSet(const std::string& utf8, const std::string& codeSet) {
   return ConvertReplacing(utf8, converters->encode, true, "?");
 }
 
+std::optional<std::string> EncodeCodeSet(std::string_view utf8, const std::string& codeSet) {
+  if (IsUtf8CodeSet(codeSet)) return std::string(utf8);
+  TBorrowedConverters converters(codeSet);
+  if (!converters->encode.ok()) return std::string(utf8);
+  std::string bytes;
+  if (converters->encode.Convert(utf8, bytes) != utf8.size()) return std::nullopt;
+  return bytes;
+}
+
 void DecodeCodeSet(const std::string& text, const std::string& codeSet,
                    const std::function<void(std::string_view)>& decoded,
                    const std::function<void(unsigned char)>& undecodable) {
   if (IsUtf8CodeSet(codeSet)) return decoded(text);
   TBorrowedConverters converters(codeSet);
-  if (!converters->decode.ok()) return decoded(text);
+  // Without both directions nothing can be checked.
+  if (!converters->decode.ok() || !converters->encode.ok()) return decoded(text);
   const std::string_view all(text);
   std::string chars;
   size_t at = 0;
   while (at < all.size()) {
+    // What decodes up to the next byte that does not; most names are one
+    // such span and encode back to it whole.
     chars.clear();
-    at += converters->decode.Convert(all.substr(at), chars);
-    if (!chars.empty()) decoded(chars);
+    const size_t taken = converters->decode.Convert(all.substr(at), chars);
+    const std::string_view span = all.substr(at, taken);
+    if (EncodesBackTo(*converters, chars, span)) {
+      if (!chars.empty()) decoded(chars);
+    } else {
+      DecodePieces(*converters, span, decoded, undecodable);
+    }
+    at += taken;
     if (at < all.size()) undecodable(static_cast<unsigned char>(all[at++]));
   }
 }
