@@ -39,9 +39,9 @@ bool Tpurgewayservice::runtoday() {
   for (const std::string& error : decision.errors) writelog("Runtoday", "error", error);
   if (decision.startRead) {
     // Said once per value, not on every tick.
-    if (tickReports.SayUnreadable(TTickReports::kTime, decision.unreadableTime))
+    if (tickReports.SayOnce(TTickReports::kTime, decision.unreadableTime))
       writelog("Runtoday", "error", decision.unreadableTime);
-    if (tickReports.SayUnreadable(TTickReports::kDate, decision.unreadableDate))
+    if (tickReports.SayOnce(TTickReports::kDate, decision.unreadableDate))
       writelog("Runtoday", "error", decision.unreadableDate);
   }
   for (TRunKind kind : decision.runs) {
