@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -663,6 +664,44 @@ TEST(ServiceRun, HangUpWithoutATerminalReloadsAndTheServiceGoesOn) {
   }
   EXPECT_EQ(status, 0);
   EXPECT_EQ(events, (std::vector<std::string>{"start", "reload", "reload", "destroy"}));
+}
+
+// Hang-ups that come while a long tick runs ask for one reload after it,
+// not one each: every reload reads the same settings.
+TEST(ServiceRun, HangUpsDuringALongTickMakeOneReloadAfterIt) {
+  char program[] = "Purgewaysvr";
+  char* argv[] = {program};
+  std::vector<std::string> events;
+  int status;
+  {
+    platform::TServiceApplication app(1, argv);
+    app.HasControllingTerminal = [] { return false; };
+    auto module = std::make_unique<platform::TService>();
+    module->OnStart = [&](platform::TService&, bool&) {
+      platform::TMessageLoop::Main().Post([&] {
+        events.push_back("tick");
+        for (int i = 0; i < 3; ++i) {
+          kill(getpid(), SIGHUP);
+          // Taken by the service thread before the next is sent, so none
+          // merges with another in the kernel.
+          sigset_t pending;
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          do {
+            std::this_thread::yield();
+            sigpending(&pending);
+          } while (sigismember(&pending, SIGHUP) && std::chrono::steady_clock::now() < deadline);
+        }
+        // Each hang-up was taken, and so handled, only after the one before
+        // it: what the first two asked for is posted before this.
+        platform::TMessageLoop::Main().Post([&] { app.Terminate(); });
+      });
+    };
+    module->OnReload = [&](platform::TService&) { events.push_back("reload"); };
+    app.AddService(std::move(module));
+    status = app.Run();
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"tick", "reload"}));
 }
 
 // A start handler that hangs (a blocking file, a dead mount) cannot hold a
