@@ -93,15 +93,20 @@ void Tpurgewayservice::Onstart(platform::TService& /*Sender*/, bool& Started) {
   extensionlist = std::make_unique<platform::TStringList>();
   schedulelist = std::make_unique<platform::TStringList>();
   initialrun = false;
-  loadallini();
+  if (loadallini()) startWork();
+  saySettingsFile();
+  warnUnknownSettings();
+  purgewayrun.SetEnabled(true);
+}
+
+void Tpurgewayservice::startWork() {
   if (schedulelist->Values(schema::kKeyInitial) == schema::kOn) initialrun = true;
   if (loggingon == schema::kOn)
     Logger.initializeFileLogging("Purgeway Service", logdirectory + "/", "purgeway", 10,
                                  nxLogging::NXLFS_NEWFILES);
   writelog(Name, "info", "Purgeway Service Started");
   warnMissingLocale();
-  warnUnknownSettings();
-  purgewayrun.SetEnabled(true);
+  fStarted = true;
 }
 
 void Tpurgewayservice::warnMissingLocale() {

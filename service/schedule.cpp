@@ -26,8 +26,13 @@ void Tpurgewayservice::timerfire(platform::TTimer& /*Sender*/) {
   TTickReports::TTick tick(tickReports);
   // "Now" is the machine's wall-clock time: follow a change of its time zone.
   platform::RefreshTimeZone();
-  loadallini();
+  if (loadallini() && !fStarted) startWork();
+  saySettingsFile();
+  // Nothing runs before settings were read whole, nor without a settings
+  // file: the line above says where it belongs.
+  if (!fStarted) return;
   warnUnknownSettings();
+  if (fSettingsMissing) return;
   if (runtoday()) writelog("Runtoday", "info", "Run Complete. Reverting to schedule");
 }
 

@@ -16,7 +16,8 @@
 // - Some lines are said at all, in the log file and on stderr, once while
 //   they last (SayOnce): an unreadable start date or time once per value,
 //   again when the value changes or after a tick that read the value or
-//   found it missing.
+//   found it missing; a missing settings file, or one that keeps changing,
+//   once until a tick finds it otherwise.
 //
 // Memory: the lines are remembered as 64-bit hashes, not as text, since a
 // run's lines may name tens of thousands of long paths that a user made. A
@@ -68,7 +69,7 @@ class TTickReports {
   bool ToStderr(const std::string& line);
 
   // The lines said once while they last.
-  enum TOnce { kTime, kDate, kOnceCount };
+  enum TOnce { kTime, kDate, kSettingsMissing, kSettingsChanging, kOnceCount };
   // `line`: the line for the state found now, or empty when nothing is
   // wrong. True when `line` is to be logged now.
   bool SayOnce(TOnce which, const std::string& line);

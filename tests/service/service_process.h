@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -147,6 +148,43 @@ struct TServiceProcess {
   bool spawned = false;
   bool ended = false;
 };
+
+// The program's reads of one settings file, seen through inotify: each read
+// ends with the file closed unwritten.
+class TSettingsReads {
+ public:
+  explicit TSettingsReads(const std::string& file) : fFd(inotify_init1(IN_CLOEXEC)) {
+    if (fFd >= 0) inotify_add_watch(fFd, file.c_str(), IN_CLOSE_NOWRITE);
+  }
+  ~TSettingsReads() {
+    if (fFd >= 0) close(fFd);
+  }
+  TSettingsReads(const TSettingsReads&) = delete;
+  TSettingsReads& operator=(const TSettingsReads&) = delete;
+
+  // Waits, without sleeping, for the next read to end (reads that ended
+  // since the last call count); false when none does within 20 s.
+  bool Next() {
+    pollfd p{fFd, POLLIN, 0};
+    if (fFd < 0 || poll(&p, 1, 20000) <= 0) return false;
+    char buf[4096];
+    return read(fFd, buf, sizeof buf) > 0;
+  }
+
+ private:
+  int fFd;
+};
+
+// A daily time twelve hours away, as the settings write it: no scheduled run
+// comes during a test, only an initial one.
+inline std::string FarTime() {
+  const time_t later = time(nullptr) + 12 * 3600;
+  tm local{};
+  localtime_r(&later, &local);
+  char text[8];
+  strftime(text, sizeof text, "%H:%M", &local);
+  return text;
+}
 
 // A settings folder only root can change, below `temp` (the PROGRAMDATA to
 // run with), holding `settings` and an empty log folder "logs".

@@ -143,6 +143,36 @@ TEST(ServiceProcess, SettingsFolderThatCannotBeCreatedIsReported) {
       << service.Err();
 }
 
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// Without a settings file the service says once where it belongs, on stderr
+// and in the log, in place of the lines of what it lacks; once a file is
+// there, its own errors follow.
+TEST(ServiceProcess, AMissingSettingsFileIsNamedOnce) {
+  testsupport::TempDir temp, out;
+  const std::string folder = MakeSettingsFolder(temp, "");
+  fs::remove(folder + "/settings.ini");
+  const std::string line = "Settings file not found: " + folder + "/settings.ini";
+  TServiceProcess service(temp.path(), out.path());
+  ASSERT_TRUE(service.spawned);
+  EXPECT_TRUE(service.WaitForErr(line + "\n")) << service.Err();
+  // Ticks go on without it; the file's errors show that some have passed.
+  testsupport::WriteFileBytes(folder + "/settings.ini", "[schedule]\r\nDaily=1\r\nTime=10:30\r\n");
+  EXPECT_TRUE(service.WaitForErr("File extensions not set\n")) << service.Err();
+  kill(service.pid, SIGTERM);
+  EXPECT_EQ(service.Wait(), 0);
+  EXPECT_EQ(service.Err(), "Purgewaysvr: " + line +
+                               "\nPurgewaysvr: Directories not set\nPurgewaysvr: File extensions "
+                               "not set\n");
+  const std::string text = AllLogs(folder + "/logs");
+  EXPECT_EQ(Count(text, "|error|" + line + "|"), 1u) << text;
+  EXPECT_EQ(Count(text, "Date or Time not set"), 0u) << text;
+}
+
 // Runs the program on the settings folder below `temp` (with `env` added
 // to its environment), its output in `out`, until its first tick has said
 // "File extensions not set" on stderr, then stops it with SIGTERM, which
