@@ -106,7 +106,17 @@ void Tpurgewayservice::startWork() {
                                  nxLogging::NXLFS_NEWFILES);
   writelog(Name, "info", "Purgeway Service Started");
   warnMissingLocale();
+  warnNotRoot();
   fStarted = true;
+}
+
+void Tpurgewayservice::warnNotRoot() {
+  if (platform::IsSuperUser()) return;
+  const std::string uid = "uid " + std::to_string(platform::GetProcessUserId());
+  writelog(Name, "warn",
+           "Not running as root but as " + uid + ": only files that " + uid +
+               " may delete are deleted, and a service running as root on these settings is "
+               "not kept out");
 }
 
 void Tpurgewayservice::warnMissingLocale() {

@@ -133,6 +133,8 @@ class Tpurgewayservice : public platform::TService {
   // Says, once while it lasts, that the settings file is missing or keeps
   // changing.
   void saySettingsFile();
+  // Warns, at start, that the process is not root's and what that means.
+  void warnNotRoot();
   // Warns of the names the loads found unknown and not yet warned of.
   void warnUnknownSettings();
   // Warns when the locale the environment names is not installed, so dates

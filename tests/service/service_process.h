@@ -39,11 +39,14 @@ enum class TTerminal {
 // to its environment, each replacing an inherited variable of its name; a
 // PURGEWAY_TICK_MS there replaces the 100 ms), its standard output and error
 // in files of `outDir`; with `errFd` set, its standard error is a copy of that
-// descriptor instead.
+// descriptor instead. With `uid` set it runs as that user and group, without
+// supplementary groups (through setpriv, which kSetpriv names).
 struct TServiceProcess {
+  static constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
   TServiceProcess(const std::string& programData, const std::string& outDir,
                   std::vector<std::string> args = {}, std::vector<std::string> extraEnv = {},
-                  int errFd = -1, TTerminal terminal = TTerminal::Inherit)
+                  int errFd = -1, TTerminal terminal = TTerminal::Inherit, uid_t uid = 0)
       : outFile(outDir + "/stdout"), errFile(outDir + "/stderr") {
     auto replaced = [&extraEnv](const char* entry) {
       for (const std::string& extra : extraEnv)
@@ -64,6 +67,11 @@ struct TServiceProcess {
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string program = PURGEWAYSVR_PATH;
+    if (uid != 0) {
+      const std::string id = std::to_string(uid);
+      args.insert(args.begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", program});
+      program = kSetpriv;
+    }
     std::vector<char*> argv{program.data()};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
