@@ -179,6 +179,7 @@ class Tpurgewayservice : public platform::TService {
 
   std::string fSettingsFolder;
   bool fStarted = false;              // a load was used and startWork done
+  bool fSettingsRead = false;         // the lists hold a load that was used
   bool fSettingsMissing = false;      // the state in use came from no file
   platform::TFdHandle fInstanceLock;  // held while the process lives
   // Descriptors for the log writer when a walk has used up the others.

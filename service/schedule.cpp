@@ -28,11 +28,11 @@ void Tpurgewayservice::timerfire(platform::TTimer& /*Sender*/) {
   platform::RefreshTimeZone();
   if (loadallini() && !fStarted) startWork();
   saySettingsFile();
-  // Nothing runs before settings were read whole, nor without a settings
-  // file: the line above says where it belongs.
-  if (!fStarted) return;
   warnUnknownSettings();
-  if (fSettingsMissing) return;
+  // Nothing runs on lists no whole read filled (none yet, or emptied by a
+  // read that failed), nor without a settings file: the line above says
+  // where it belongs.
+  if (!fSettingsRead || fSettingsMissing) return;
   if (runtoday()) writelog("Runtoday", "info", "Run Complete. Reverting to schedule");
 }
 

@@ -41,9 +41,11 @@ bool Tpurgewayservice::loadallini() {
     directorylist->Clear();
     extensionlist->Clear();
     schedulelist->Clear();
+    fSettingsRead = false;
     throw;
   }
   if (!ini) return false;
+  fSettingsRead = true;
   fSettingsMissing = missing;
   logdirectory = ini->ReadString(schema::kSectionLogging, schema::kKeyLogDir, "");
   if (logdirectory.empty()) logdirectory = schema::DefaultLogDirectory(userdata);

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/event_log.h"
+#include "platform/exceptions.h"
 #include "service/settings_watch.h"
 #include "tests/service/service_fixture.h"
 #include "tests/service/service_process.h"
@@ -176,6 +177,28 @@ TEST_F(SettingsWholeTest, AFileIsUsedOnceItHasStoodStillForASecond) {
     }
     service.reset();
   }
+}
+
+// A tick that refused the file empties the lists; the next one, finding the
+// mended file changed a moment ago, runs nothing on them, and says nothing
+// of settings that are not missing.
+TEST_F(SettingsWholeTest, AfterARefusedFileNothingRunsUntilTheMendedOneIsUsed) {
+  ASSERT_NO_FATAL_FAILURE(WriteVersion("log", false));
+  AtReal(Plus(ChangeTime(), 1000));
+  testsupport::TStderrCapture capture(temp.file("stderr"));
+  Tpurgewayservice& svc = Start();
+  ASSERT_EQ(chmod(File().c_str(), 0666), 0);
+  EXPECT_THROW(svc.timerfire(svc.purgewayrun), platform::EFOpenError);
+  ASSERT_EQ(chmod(File().c_str(), 0644), 0);
+  AtReal(Plus(ChangeTime(), 500));
+  const size_t errFrom = capture.Peek().size();
+  svc.timerfire(svc.purgewayrun);
+  EXPECT_EQ(capture.Peek().substr(errFrom), "");
+  EXPECT_EQ(svc.extensionlist->Count(), 0);
+  AtReal(Plus(ChangeTime(), 1000));
+  svc.timerfire(svc.purgewayrun);
+  EXPECT_EQ(capture.Peek().substr(errFrom), "");
+  EXPECT_EQ(svc.extensionlist->Values("1"), "log");
 }
 
 // The real program with a settings file that a writer completes in place:
