@@ -1,12 +1,18 @@
 // What a cleanup run says on stderr (the terminal, the journal) against what
 // its log file keeps: a path too long to enter is whole in the file and
 // shortened on stderr only; one run sends at most 100 error lines to stderr,
-// then one line that counts the rest and names the file that has them.
+// then one line that counts the rest and names the file that has them; and
+// what remembering its lines until the next run costs.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer's runtime has it; GCC ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "platform/event_log.h"
 #include "tests/service/service_fixture.h"
@@ -134,6 +140,40 @@ TEST_F(RunStderrTest, ARunSaysAHundredErrorsOnStderrThenCountsTheRestAndNamesThe
     }
     // Unchanged in the next run: not said again, nothing held back to count.
     EXPECT_EQ(RunAt(11, capture), "");
+  }
+}
+
+// The bytes the process holds allocated.
+size_t AllocatedBytes() {
+#ifdef __SANITIZE_ADDRESS__
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A run that met thousands of folders a user made too long to enter keeps
+// a few bytes per line until the next run ends, not the paths: one run after
+// another, the memory held stays small.
+TEST_F(RunStderrTest, ARunKeepsAFewBytesPerLineNotThePaths) {
+  constexpr int kFolders = 3000;
+  WriteHourly("[Logging]\nloggingon=0\n");
+  testsupport::TStderrCapture capture(temp.file("stderr"));
+  Start();
+  RunAt(9, capture);  // a run over an empty folder, which warms the walk up
+  std::vector<std::string> names;
+  for (int i = 0; i < kFolders; ++i)
+    names.push_back(std::to_string(10000 + i) + std::string(245, 'n'));
+  TTooLongFolders folders(data, names);
+  const size_t before = AllocatedBytes();
+  EXPECT_NE(RunAt(10, capture).find(": Path too long, not entered: "), std::string::npos);
+  for (int hour : {10, 11, 12}) {
+    SCOPED_TRACE(hour);
+    if (hour > 10) RunAt(hour, capture);
+    // Each path alone is over 4,000 bytes long.
+    const double perFolder = (static_cast<double>(AllocatedBytes()) - before) / kFolders;
+    EXPECT_LT(perFolder, 256.0);
   }
 }
 
