@@ -182,15 +182,19 @@ TNxLogAppenderFile::TAttempt TNxLogAppenderFile::tryWrite(const TNxLoggerMessage
       fFormater->appendMessage(fLine, aEvent);
     fLine += "\r\n";
     platform::TAppendResult result =
-        platform::AppendToFileLocked(fFolder.Fd(), fName, fLine, &fError);
+        platform::AppendToFileLocked(fFolder.Fd(), fWritersLock, fName, fLine, &fError);
     // Removed: made again at once, the line is not held up by it.
     if (result == platform::TAppendResult::FolderGone && resolveFolder(now))
-      result = platform::AppendToFileLocked(fFolder.Fd(), fName, fLine, &fError);
+      result = platform::AppendToFileLocked(fFolder.Fd(), fWritersLock, fName, fLine, &fError);
     switch (result) {
       case platform::TAppendResult::Written:
         return TAttempt::Written;
       case platform::TAppendResult::Refused:
         reportOnce("Log file refused: " + fFolderPath + fName + " (" + fError + ")");
+        return TAttempt::GiveUp;
+      case platform::TAppendResult::LockRefused:
+        reportOnce("Lock file refused: " + fFolderPath + platform::kWritersLockName + " (" +
+                   fError + ")");
         return TAttempt::GiveUp;
       case platform::TAppendResult::FolderGone:
         if (!fFolder.Valid()) return TAttempt::GiveUp;

@@ -18,22 +18,25 @@
 // ENFILE, ENOMEM: the process is busy elsewhere, the folder is fine) keeps
 // the descriptor held, so no line is lost to it.
 //
-// Every write opens the file relative to that descriptor, appends under a
-// lock and closes, so lines of several processes never mix
-// (platform::AppendToFileLocked: no link is followed, only a regular file of
-// the process's own user with one link is written, new files are 0600, a
-// torn last line is cut off and a failed write leaves no bytes). An attempt
-// that failed for a passing reason (a lock held elsewhere, a full disk, a
-// failed rename) is repeated RetryCount times, 50 ms apart (through
-// platform::Sleep), then the message is given up. A log that keeps failing
-// costs one such series, not one per line: for a second after a message was
-// given up, each message gets one attempt and no pause. The lines given up
-// are counted, and the next line written is preceded by one line "<N> log
-// lines could not be written: <reason>", which also goes to the event log;
-// a count that can no longer be written (new settings, the appender freed)
-// goes to the event log alone. A file refused by its checks, or one the
-// system will not open for writing (a read-only file system), is given up at
-// once and reported like a refused folder.
+// Every write takes the folder's writers' lock, opens the file relative to
+// that descriptor, appends and closes, so lines of several processes never
+// mix (platform::AppendToFileLocked: the lock is one only the writers' own
+// user can hold, never a lock on a log file, so a reader stops no line; no
+// link is followed, only a regular file of the process's own user with one
+// link is written, new files are 0600, a torn last line is cut off and a
+// failed write leaves no bytes). An attempt that failed for a passing reason
+// (the lock held by another writer, a full disk, a failed rename) is
+// repeated RetryCount times, 50 ms apart (through platform::Sleep), then the
+// message is given up. A log that keeps failing costs one such series, not
+// one per line: for a second after a message was given up, each message
+// gets one attempt and no pause. The lines given up are counted, and the
+// next line written is preceded by one line "<N> log lines could not be
+// written: <reason>", which also goes to the event log; a count that can no
+// longer be written (new settings, the appender freed) goes to the event log
+// alone. A file refused by its checks, or one the system will not open for
+// writing (a read-only file system), is given up at once and reported like
+// a refused folder; so is a writers' lock file that is not ours ("Lock file
+// refused: <file> (<reason>)").
 //
 // Threads: append runs under the owning logger's log lock; the settings
 // change only through TNxLogger::initializeFileLogging (same lock) or
@@ -46,6 +49,7 @@
 #include "logging/formater_default.h"
 #include "platform/datetime.h"
 #include "platform/fd_handle.h"
+#include "platform/file_append.h"
 #include "platform/format_settings.h"
 
 namespace nxLogging {
@@ -142,6 +146,9 @@ class TNxLogAppenderFile : public TNxLogAppender {
   platform::TFdHandle fFolder;
   std::string fFolderPath;
   std::string fNamePrefix;
+  // How this appender takes turns with the folder's other writers; it
+  // follows fFolder by itself.
+  platform::TWritersLock fWritersLock;
   bool fFolderStale = true;
   platform::TDateTime fResolvedAt = 0;
   // The last refusal reported; cleared by a written line.

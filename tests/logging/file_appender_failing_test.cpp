@@ -102,14 +102,12 @@ TEST_F(FailingLog, FullFileSystemCostsOneSeriesASecond) {
   ExpectOneSeriesASecond([&] { full.MakeRoom(); }, "write: No space left on device", "");
 }
 
-// An older file of ours that others could open (0644): a process that
-// opened it before it was narrowed keeps its write lock.
-TEST_F(FailingLog, WriteLockHeldOnAnOlderFileCostsOneSeriesASecond) {
+// Another writer of the folder (a process of the log's own user) that
+// keeps the writers' lock.
+TEST_F(FailingLog, AWriterKeepingTheLockCostsOneSeriesASecond) {
   Init(NXLFS_NEWFILES);
   logger.info("m", "before");
-  const std::string file = logs + "purgeway_2017.05.02.nxlog";
-  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
-  const int holder = HoldWriteLock(file);
+  const int holder = HoldWritersLock();
   ASSERT_GE(holder, 0);
   ExpectOneSeriesASecond([&] { close(holder); }, "lock: Resource temporarily unavailable",
                          Line("m", "before", "2017.05.02 14:30:05.250"));
@@ -120,8 +118,7 @@ TEST_F(FailingLog, WriteLockHeldOnAnOlderFileCostsOneSeriesASecond) {
 TEST_F(FailingLog, ALockHeldBrieflyIsStillWaitedOut) {
   Init(NXLFS_NEWFILES);
   fs::create_directories(logs);
-  const std::string file = logs + "purgeway_2017.05.02.nxlog";
-  int holder = HoldWriteLock(file);
+  int holder = HoldWritersLock();
   clock.onPause = [&](int pauses) {
     if (pauses == 3 && holder >= 0) {
       close(holder);
@@ -131,7 +128,7 @@ TEST_F(FailingLog, ALockHeldBrieflyIsStillWaitedOut) {
   logger.info("m", "rescued");  // written at the fourth attempt
   EXPECT_EQ(clock.SleepCount(), 3);
 
-  holder = HoldWriteLock(file);  // now for longer than the attempts last
+  holder = HoldWritersLock();  // now for longer than the attempts last
   clock.onPause = nullptr;
   logger.info("m", "lost");  // 05.400, given up at 05.900
   EXPECT_EQ(clock.SleepCount(), 13);
@@ -156,7 +153,7 @@ TEST_F(FailingLog, ALockHeldBrieflyIsStillWaitedOut) {
 TEST_F(FailingLog, NewSettingsStartAfresh) {
   Init(NXLFS_NEWFILES);
   fs::create_directories(logs);
-  const int holder = HoldWriteLock(logs + "purgeway_2017.05.02.nxlog");
+  const int holder = HoldWritersLock();
   logger.info("m", "lost");
   logger.info("m", "lost");
   EXPECT_EQ(clock.SleepCount(), 10);
@@ -177,7 +174,7 @@ TEST_F(FailingLog, NewSettingsStartAfresh) {
 // A count that never reaches the file is said when the appender is freed.
 TEST_F(FailingLog, ACountNeverWrittenIsSaidWhenTheAppenderIsFreed) {
   fs::create_directories(logs);
-  const int holder = HoldWriteLock(logs + "purgeway_2017.05.02.nxlog");
+  const int holder = HoldWritersLock();
   {
     TNxLogger stopping;
     stopping.initializeFileLogging("Purgeway Service", logs, "purgeway", 0, NXLFS_NEWFILES);
