@@ -130,6 +130,23 @@ TOpened OpenOwn(int aFolder, const char* aName, int aFlags, TFdHandle& aFile, Fi
   return TOpened::Opened;
 }
 
+// What a file that could not be opened means for the append; aNotOurs is
+// the result for a file that is no file of ours.
+TAppendResult ResultOf(TOpened aOpened, TAppendResult aNotOurs) {
+  switch (aOpened) {
+    case TOpened::NotOurs:
+      return aNotOurs;
+    case TOpened::Closed:
+      return TAppendResult::Refused;
+    case TOpened::Gone:
+      return TAppendResult::FolderGone;
+    case TOpened::Opened:  // not asked
+    case TOpened::Failed:
+      break;
+  }
+  return TAppendResult::Failed;
+}
+
 bool SetLock(int fd, short aType) {
   struct flock lock {};
   lock.l_type = aType;
@@ -219,18 +236,10 @@ TAppendResult TWritersLock::Take(int aFolder, std::string* aError) {
     const unsigned forks = gForks.load(std::memory_order_relaxed);
     if (!fFile.Valid() || fForks != forks) {
       FileFacts facts;
-      switch (OpenOwn(aFolder, kWritersLockName, O_RDWR, fFile, facts, aError)) {
-        case TOpened::Opened:
-          break;
-        case TOpened::NotOurs:
-          return TAppendResult::LockRefused;
-        case TOpened::Closed:
-          return TAppendResult::Refused;
-        case TOpened::Gone:
-          return TAppendResult::FolderGone;
-        case TOpened::Failed:
-          fFile.Close();
-          return TAppendResult::Failed;
+      const TOpened opened = OpenOwn(aFolder, kWritersLockName, O_RDWR, fFile, facts, aError);
+      if (opened != TOpened::Opened) {
+        fFile.Close();
+        return ResultOf(opened, TAppendResult::LockRefused);
       }
       fDev = facts.dev;
       fIno = facts.ino;
@@ -266,17 +275,8 @@ TAppendResult AppendToFileLocked(int aFolder, TWritersLock& aLock, const std::st
   // Declared after the releaser: closed before the lock is given back.
   TFdHandle file;
   FileFacts facts;
-  switch (OpenOwn(aFolder, aName.c_str(), O_RDWR | O_APPEND, file, facts, aError)) {
-    case TOpened::Opened:
-      break;
-    case TOpened::NotOurs:
-    case TOpened::Closed:
-      return TAppendResult::Refused;
-    case TOpened::Gone:
-      return TAppendResult::FolderGone;
-    case TOpened::Failed:
-      return TAppendResult::Failed;
-  }
+  const TOpened opened = OpenOwn(aFolder, aName.c_str(), O_RDWR | O_APPEND, file, facts, aError);
+  if (opened != TOpened::Opened) return ResultOf(opened, TAppendResult::Refused);
   // Read under the lock, the size is where this line goes.
   const off_t size = CutUnendedLine(file.Fd(), facts);
   if (size < 0) return FailErrno(aError, "repair", errno);
