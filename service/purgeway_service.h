@@ -155,8 +155,12 @@ class Tpurgewayservice : public platform::TService {
   // (or, at deletion, reached again); written with fLogReserve given back.
   void logDirectoryError(const std::string& path, int err);
   // The one stderr line for the `more` error lines of a run that the cap
-  // kept from stderr: how many, and the log file that has them.
+  // kept from stderr: how many, and the log file that has them (or why
+  // none has).
   void sayHeldBack(int more);
+  // At the end of a run while the log file cannot be written: the lines
+  // lost so far, on stderr.
+  void sayLostLogLines();
   // Opens a configured directory safely (platform/safe_path.h); an unsafe,
   // missing or unreadable one gets an error line.
   TDirScan scanRoot(const std::string& path, TCandidateList& list);

@@ -58,6 +58,7 @@ bool Tpurgewayservice::runtoday() {
       TTickReports::TRun run(tickReports, [this](int more) { sayHeldBack(more); });
       deletefiles();
     }
+    sayLostLogLines();
     if (kind == TRunKind::Initial) initialrun = false;
   }
   return !decision.runs.empty();

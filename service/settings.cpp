@@ -1,6 +1,5 @@
 // Loading the service state from the settings file, and the log routine.
 #include "platform/clock.h"
-#include "platform/escape_text.h"
 #include "platform/event_log.h"
 #include "platform/exceptions.h"
 #include "platform/folder_create.h"
@@ -101,16 +100,4 @@ void Tpurgewayservice::writelog(const std::string& proname, const std::string& l
     Logger.error(msg);
   else if (logtype == "warn")
     Logger.warn(msg);
-}
-
-void Tpurgewayservice::sayHeldBack(int more) {
-  std::string where = "file logging is off";
-  for (int i = 0; loggingon == schema::kOn && i < Logger.AppenderCount(); ++i) {
-    const auto* file = dynamic_cast<const nxLogging::TNxLogAppenderFile*>(Logger.Appenders(i));
-    if (!file) continue;
-    where = "see " + platform::EscapeControlChars(file->CurrentFilePath());
-    break;
-  }
-  platform::ReportOnStderr(platform::TEventType::Error,
-                           std::to_string(more) + " more errors in this run; " + where);
 }

@@ -15,6 +15,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "platform/event_log.h"
+#include "platform/file_append.h"
 #include "tests/service/service_fixture.h"
 #include "tests/support/log_wait.h"
 #include "tests/support/stderr_capture.h"
@@ -114,18 +115,26 @@ TEST_F(RunStderrTest, ARunSaysAHundredErrorsOnStderrThenCountsTheRestAndNamesThe
   for (int i = 0; i < 150; ++i) names.push_back(std::to_string(1000 + i) + std::string(251, 'n'));
   TTooLongFolders folders(data, names);
   const std::string logFile = settingsFolder + "logs/purgeway_2024.03.05.nxlog";
+  const std::string logFolder = settingsFolder + "logs";
   const struct {
     const char* title;
     std::string logging;
-    std::string last;  // the run's last stderr line
+    mode_t logFolderMode;  // 0777: refused, others could plant names in it
+    std::string last;      // the run's last stderr line
   } cases[] = {
-      {"logging on", "", Said("50 more errors in this run; see " + logFile)},
-      {"logging off", "[Logging]\nloggingon=0\n",
+      {"logging on", "", 0755, Said("50 more errors in this run; see " + logFile)},
+      {"logging off", "[Logging]\nloggingon=0\n", 0755,
        Said("50 more errors in this run; file logging is off")},
+      {"log folder refused", "", 0777,
+       Said("50 more errors in this run; the log folder was refused: " + logFolder)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    std::filesystem::remove_all(settingsFolder + "logs");
+    std::filesystem::remove_all(logFolder);
+    std::filesystem::create_directories(settingsFolder);
+    ASSERT_EQ(chmod(settingsFolder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(logFolder.c_str(), c.logFolderMode), 0);
+    ASSERT_EQ(chmod(logFolder.c_str(), c.logFolderMode), 0);
     WriteHourly(c.logging);
     testsupport::TStderrCapture capture(temp.file("stderr"));
     Start();
@@ -135,7 +144,7 @@ TEST_F(RunStderrTest, ARunSaysAHundredErrorsOnStderrThenCountsTheRestAndNamesThe
     ASSERT_GE(err.size(), c.last.size());
     EXPECT_EQ(err.substr(err.size() - c.last.size()), c.last) << err;
     // The log file keeps every line.
-    if (c.logging.empty()) {
+    if (c.logging.empty() && c.logFolderMode == 0755) {
       EXPECT_EQ(Count(Logs(), "|error|Path too long, not entered: "), 150u);
     }
     // Unchanged in the next run: not said again, nothing held back to count.
@@ -175,6 +184,42 @@ TEST_F(RunStderrTest, ARunKeepsAFewBytesPerLineNotThePaths) {
     const double perFolder = (static_cast<double>(AllocatedBytes()) - before) / kFolders;
     EXPECT_LT(perFolder, 256.0);
   }
+}
+
+ssize_t DiskFull(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+// With the log disk full, a run says at once that its lines are lost, once,
+// and at its end how many so far; the first line written once there is room
+// again carries the count, and no run's end repeats it.
+TEST_F(RunStderrTest, ALogThatCannotBeWrittenIsSaidAtOnceAndCountedAtTheRunsEnd) {
+  for (int i = 0; i < 3; ++i) MakeFile(data + "/old" + std::to_string(i) + ".log", 10, Now() - 30);
+  WriteHourly("[Logging]\nfulllogging=1\n");
+  testsupport::TStderrCapture capture(temp.file("stderr"));
+  Start();
+  const std::string reason = "write: No space left on device";
+  const size_t before = log.size();
+  platform::SetWriteCall(&DiskFull);
+  const std::string err = RunAt(10, capture);
+  platform::SetWriteCall(nullptr);
+  const size_t lost = log.size() - before;
+  EXPECT_GE(lost, 8u);  // its kind, the folder, three deletions, the totals, its completion
+  const std::string failing = Said("Log file cannot be written: " + settingsFolder +
+                                   "logs: " + reason + "; lost lines are counted");
+  // All but the line of the tick that follows the run's end.
+  const std::string soFar =
+      Said(std::to_string(lost - 1) + " log lines could not be written so far: " + reason);
+  EXPECT_EQ(Count(err, failing), 1u) << err;
+  ASSERT_GE(err.size(), soFar.size());
+  EXPECT_EQ(err.substr(err.size() - soFar.size()), soFar) << err;
+
+  EXPECT_EQ(RunAt(11, capture), Said(std::to_string(lost) + " log lines could not be written: " +
+                                     reason));  // said with the first line written
+  EXPECT_EQ(Count(Logs(),
+                  "|" + std::to_string(lost) + " log lines could not be written: " + reason + "|"),
+            1u);
 }
 
 }  // namespace
