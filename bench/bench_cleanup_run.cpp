@@ -178,6 +178,8 @@ int RunOnce(const std::string& tree) {
   int rc = 0;
   {
     Tpurgewayservice service(settings);
+    // The settings file was written a moment ago, by this program.
+    service.settingsWatch.quietMs = 0;
     bool started = true;
     service.Onstart(service, started);
     auto t0 = std::chrono::steady_clock::now();
@@ -216,6 +218,7 @@ int main(int argc, char** argv) {
   std::string settings = WriteSettings(base, treeA, 7, "1=log\r\n2=tmp\r\n");
 
   Tpurgewayservice service(settings);
+  service.settingsWatch.quietMs = 0;  // written a moment ago, by this program
   bool started = true;
   service.Onstart(service, started);
 

@@ -1,9 +1,13 @@
 // The cost of a log line through the logger's daily file appender, side by
-// side with a bare loop that opens with O_APPEND, takes the same lock as the
-// appender, writes and closes the same line; a checked loop that also makes
-// the stat the file rules need, run by one thread and by four threads under
-// one plain mutex; and four threads sharing one logger. Each logged line
-// opens and closes its file on purpose (lines stay whole across processes).
+// side with loops that make the same system calls without the logger: a bare
+// loop that takes the writers' lock (an open-file-description lock on the
+// log folder's lock file, whose descriptor stays open), opens the log file
+// with O_APPEND, writes, closes and unlocks; and a checked loop that also
+// makes the checks the file rules need (after the lock, that the lock file's
+// name still holds that file; the stat of the opened log file, its type,
+// owner and links), run by one thread and by four threads under one plain
+// mutex; and four threads sharing one logger. Each logged line opens and
+// closes its file on purpose (lines stay whole across processes).
 // Goals: one thread within 1.3x of the bare loop; four threads at least as
 // fast in total as one, at most 1.15x the checked loop's four threads and at
 // most twice its user CPU time (threads waiting for the log lock must sleep,
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "logging/nxLogging.h"
+#include "platform/file_append.h"
 
 namespace {
 
@@ -71,10 +76,11 @@ std::string MakeTempDir() {
 
 const std::string kText = "Processing Directory: /var/log/app/archive";
 
-// The lock the file layer takes for the one write of a line.
-bool LockForWrite(int fd) {
+// The writers' lock of the folder, as the file layer takes it for the one
+// write of a line, and gives it back.
+bool SetLock(int fd, short aType) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = aType;
   lock.l_whence = SEEK_SET;
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
@@ -92,35 +98,71 @@ Timing LoggerRun(const std::string& dir, int lines, int threads) {
   return watch.Stop();
 }
 
-// The stat the file rules need on every opened log file (type, owner, links;
-// size and identity for the repair), asked as the file layer asks it.
+// The checks the file rules need on every line: the lock file is still
+// the one the folder names, and the opened log file is a regular file of
+// ours with one link (its size and identity serve the repair), asked as the
+// file layer asks them.
+bool LockFileIsTheFolders(int folder, const struct stat& aLocked) {
+  struct stat st {};
+  return fstatat(folder, platform::kWritersLockName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         st.st_ino == aLocked.st_ino && st.st_dev == aLocked.st_dev;
+}
+
 bool StatForChecks(int fd) {
+  static const uid_t user = geteuid();  // read once, as the file layer does
   struct statx sx {};
   return statx(fd, "", AT_EMPTY_PATH,
                STATX_TYPE | STATX_MODE | STATX_UID | STATX_NLINK | STATX_INO | STATX_SIZE,
-               &sx) == 0;
+               &sx) == 0 &&
+         S_ISREG(sx.stx_mode) && sx.stx_uid == user && sx.stx_nlink == 1;
 }
 
-void WriteLine(const std::string& file, const std::string& line, bool aChecked) {
-  int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  // On a busy machine the previous line's lock was seen to outlive its close
-  // for a moment (something else still held that open file); the logger
-  // would try again, and so does this loop rather than end the run.
+// The log folder and its writers' lock file, open for a whole loop, as the
+// appender keeps them.
+struct LogFolder {
+  explicit LogFolder(const std::string& dir)
+      : fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        lock(openat(fd, platform::kWritersLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                    0600)) {
+    if (fd < 0 || lock < 0 || fstat(lock, &locked) != 0) {
+      std::perror("log folder");
+      std::exit(1);
+    }
+  }
+  ~LogFolder() {
+    close(lock);
+    close(fd);
+  }
+  int fd;
+  int lock;
+  struct stat locked {};
+};
+
+void WriteLine(const LogFolder& folder, const char* name, const std::string& line, bool aChecked) {
+  // On a busy machine a lock was seen to outlive its release for a moment;
+  // the logger would try again, and so does this loop rather than end the
+  // run.
   bool locked = false;
-  for (int tries = 0; fd >= 0 && !(locked = LockForWrite(fd)) && errno == EAGAIN && tries < 1000;
+  for (int tries = 0; !(locked = SetLock(folder.lock, F_WRLCK)) && errno == EAGAIN && tries < 1000;
        ++tries) {
   }
-  if (fd < 0 || !locked || (aChecked && !StatForChecks(fd)) ||
+  const int fd =
+      locked && (!aChecked || LockFileIsTheFolders(folder.fd, folder.locked))
+          ? openat(folder.fd, name,
+                   O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)
+          : -1;
+  if (fd < 0 || (aChecked && !StatForChecks(fd)) ||
       write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
     std::perror("bare write");
     std::exit(1);
   }
   close(fd);
+  SetLock(folder.lock, F_UNLCK);
 }
 
-// aChecked: also that stat, which the logger cannot do without. With more
-// than one thread, each writes its share of the lines under one plain mutex,
-// as the logger's lock serialises its lines.
+// aChecked: also those checks, which the logger cannot do without. With
+// more than one thread, each writes its share of the lines under one plain
+// mutex, as the logger's lock serialises its lines.
 Timing BareRun(const std::string& dir, int lines, bool aChecked, int threads = 1) {
   nxLogging::TNxLogFormaterDefault formater;
   std::vector<std::string> prepared;
@@ -131,10 +173,11 @@ Timing BareRun(const std::string& dir, int lines, bool aChecked, int threads = 1
     prepared.push_back(formater.formatMessage(m) + "\r\n");
   }
   std::filesystem::create_directories(dir);
-  const std::string file = dir + "purgeway.nxlog";
+  const char* const file = "purgeway.nxlog";
+  const LogFolder folder(dir);
   const Stopwatch watch;
   if (threads <= 1) {
-    for (const std::string& line : prepared) WriteLine(file, line, aChecked);
+    for (const std::string& line : prepared) WriteLine(folder, file, line, aChecked);
     return watch.Stop();
   }
   std::mutex mutex;
@@ -143,8 +186,8 @@ Timing BareRun(const std::string& dir, int lines, bool aChecked, int threads = 1
   for (int t = 0; t < threads; ++t)
     workers.emplace_back([&, first = t * share] {
       for (int i = first; i < first + share; ++i) {
-        std::lock_guard<std::mutex> lock(mutex);
-        WriteLine(file, prepared[i], aChecked);
+        std::lock_guard<std::mutex> turn(mutex);
+        WriteLine(folder, file, prepared[i], aChecked);
       }
     });
   for (auto& w : workers) w.join();
@@ -193,7 +236,7 @@ int main(int argc, char** argv) {
   std::printf("lines:                                       %d\n", lines);
   std::printf("logger / bare, one thread (median):          %.2f  (goal <= 1.30)\n",
               Median(ratios));
-  std::printf("logger / bare with stat, one thread (median): %.2f\n", Median(checkedRatios));
+  std::printf("logger / checked, one thread (median):       %.2f\n", Median(checkedRatios));
   std::printf("4 threads / 1 thread, time (median):         %.2f  (goal <= 1.00)\n",
               Median(threadRatios));
   std::printf("logger / checked, 4 threads, time (median):  %.2f  (goal <= 1.15)\n",

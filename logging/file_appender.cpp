@@ -123,10 +123,19 @@ void TNxLogAppenderFile::writeWithRetries(const TNxLoggerMessage& aEvent,
     fFailing = true;
     fGaveUpAt = NowUTC();
   }
+  // Said at once, and once while it lasts: whoever watches the service must
+  // not learn of a full log disk only when it has room again, if ever.
+  if (!fFailureSaid) {
+    fFailureSaid = true;
+    platform::LogEvent(platform::TEventType::Error, "Log file cannot be written: " + shownFolder() +
+                                                        ": " + fLostReason +
+                                                        "; lost lines are counted");
+  }
 }
 
 void TNxLogAppenderFile::written() {
   fFailing = false;
+  fFailureSaid = false;
   if (!fReported.empty()) fReported.clear();
   if (fLost == 0) return;
   // The count went into the file with this line.
@@ -146,11 +155,23 @@ std::string TNxLogAppenderFile::lostLinesText() const {
   return std::to_string(fLost) + " log lines could not be written: " + fLostReason;
 }
 
+std::string TNxLogAppenderFile::LostSoFarText() const {
+  if (fLost == 0) return {};
+  return std::to_string(fLost) + " log lines could not be written so far: " + fLostReason;
+}
+
 void TNxLogAppenderFile::startAfresh() {
   if (fLost > 0) platform::LogEvent(platform::TEventType::Error, lostLinesText());
   fLost = 0;
   fLostReason.clear();
   fFailing = false;
+  fFailureSaid = false;
+}
+
+std::string TNxLogAppenderFile::shownFolder() const {
+  std::string shown = fFolderPath;
+  if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  return shown;
 }
 
 TNxLogAppenderFile::TAttempt TNxLogAppenderFile::tryWrite(const TNxLoggerMessage& aEvent,
@@ -182,15 +203,19 @@ TNxLogAppenderFile::TAttempt TNxLogAppenderFile::tryWrite(const TNxLoggerMessage
       fFormater->appendMessage(fLine, aEvent);
     fLine += "\r\n";
     platform::TAppendResult result =
-        platform::AppendToFileLocked(fFolder.Fd(), fName, fLine, &fError);
+        platform::AppendToFileLocked(fFolder.Fd(), fWritersLock, fName, fLine, &fError);
     // Removed: made again at once, the line is not held up by it.
     if (result == platform::TAppendResult::FolderGone && resolveFolder(now))
-      result = platform::AppendToFileLocked(fFolder.Fd(), fName, fLine, &fError);
+      result = platform::AppendToFileLocked(fFolder.Fd(), fWritersLock, fName, fLine, &fError);
     switch (result) {
       case platform::TAppendResult::Written:
         return TAttempt::Written;
       case platform::TAppendResult::Refused:
         reportOnce("Log file refused: " + fFolderPath + fName + " (" + fError + ")");
+        return TAttempt::GiveUp;
+      case platform::TAppendResult::LockRefused:
+        reportOnce("Lock file refused: " + fFolderPath + platform::kWritersLockName + " (" +
+                   fError + ")");
         return TAttempt::GiveUp;
       case platform::TAppendResult::FolderGone:
         if (!fFolder.Valid()) return TAttempt::GiveUp;
@@ -237,12 +262,15 @@ bool TNxLogAppenderFile::resolveFolder(platform::TDateTime aNow) {
   fFolderPath = std::move(folderPath);
   fNamePrefix = std::move(namePrefix);
   if (!folder.folder.Valid()) {
-    std::string shown = fFolderPath;
-    if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    const std::string shown = shownFolder();
+    fUnusableFolder =
+        (folder.refused ? "the log folder was refused: " : "the log folder cannot be opened: ") +
+        shown;
     reportOnce((folder.refused ? "Log folder refused: " : "Cannot open the log folder: ") + shown +
                " (" + folder.reason + ")");
     return false;
   }
+  fUnusableFolder.clear();
   fFolder = std::move(folder.folder);
   return true;
 }

@@ -18,26 +18,32 @@
 // ENFILE, ENOMEM: the process is busy elsewhere, the folder is fine) keeps
 // the descriptor held, so no line is lost to it.
 //
-// Every write opens the file relative to that descriptor, appends under a
-// lock and closes, so lines of several processes never mix
-// (platform::AppendToFileLocked: no link is followed, only a regular file of
-// the process's own user with one link is written, new files are 0600, a
-// torn last line is cut off and a failed write leaves no bytes). An attempt
-// that failed for a passing reason (a lock held elsewhere, a full disk, a
-// failed rename) is repeated RetryCount times, 50 ms apart (through
-// platform::Sleep), then the message is given up. A log that keeps failing
-// costs one such series, not one per line: for a second after a message was
-// given up, each message gets one attempt and no pause. The lines given up
-// are counted, and the next line written is preceded by one line "<N> log
-// lines could not be written: <reason>", which also goes to the event log;
-// a count that can no longer be written (new settings, the appender freed)
-// goes to the event log alone. A file refused by its checks, or one the
-// system will not open for writing (a read-only file system), is given up at
-// once and reported like a refused folder.
+// Every write takes the folder's writers' lock, opens the file relative to
+// that descriptor, appends and closes, so lines of several processes never
+// mix (platform::AppendToFileLocked: the lock is one only the writers' own
+// user can hold, never a lock on a log file, so a reader stops no line; no
+// link is followed, only a regular file of the process's own user with one
+// link is written, new files are 0600, a torn last line is cut off and a
+// failed write leaves no bytes). An attempt that failed for a passing reason
+// (the lock held by another writer, a full disk, a failed rename) is
+// repeated RetryCount times, 50 ms apart (through platform::Sleep), then the
+// message is given up. A log that keeps failing costs one such series, not
+// one per line: for a second after a message was given up, each message
+// gets one attempt and no pause. The first message given up since a line
+// was written is said at once on the event log (and so on stderr): "Log
+// file cannot be written: <folder>: <reason>; lost lines are counted". The
+// lines given up are counted, and the next line written is preceded by one
+// line "<N> log lines could not be written: <reason>", which also goes to
+// the event log; a count that can no longer be written (new settings, the
+// appender freed) goes to the event log alone. A file refused by its checks,
+// or one the system will not open for writing (a read-only file system), is
+// given up at once and reported like a refused folder; so is a writers' lock
+// file that is not ours ("Lock file refused: <file> (<reason>)").
 //
 // Threads: append runs under the owning logger's log lock; the settings
 // change only through TNxLogger::initializeFileLogging (same lock) or
-// setStrategy.
+// setStrategy. The state queries (LostSoFarText, UnusableFolderText) are
+// asked under the same lock (TNxLogger::askFileAppenders).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +52,7 @@
 #include "logging/formater_default.h"
 #include "platform/datetime.h"
 #include "platform/fd_handle.h"
+#include "platform/file_append.h"
 #include "platform/format_settings.h"
 
 namespace nxLogging {
@@ -88,6 +95,15 @@ class TNxLogAppenderFile : public TNxLogAppender {
   std::string CurrentFilePath() const;
   int RetryCount() const { return fRetryCount; }
 
+  // While lines are being lost (given up after their attempts, not yet
+  // counted in the file): "<N> log lines could not be written so far:
+  // <reason>"; else empty.
+  std::string LostSoFarText() const;
+  // While the log folder cannot be used (refused, or not opened at the last
+  // lookup): "the log folder was refused: <folder>" or "the log folder
+  // cannot be opened: <folder>"; else empty.
+  const std::string& UnusableFolderText() const { return fUnusableFolder; }
+
   std::string ClassName() const override { return "TNxLogAppenderFile"; }
 
  protected:
@@ -119,6 +135,8 @@ class TNxLogAppenderFile : public TNxLogAppender {
   bool folderReady(platform::TDateTime aNow);
   // Resolves fDirectory's folder into fFolder; reports a refusal.
   bool resolveFolder(platform::TDateTime aNow);
+  // fFolderPath without its last "/", as reports show it.
+  std::string shownFolder() const;
   // LogEvent with aMessage, unless it was the last one reported.
   void reportOnce(const std::string& aMessage);
   // aName := aStart<base>_<aSuffix>[yyyy.MM.dd of *aDate].nxlog, reusing
@@ -142,6 +160,11 @@ class TNxLogAppenderFile : public TNxLogAppender {
   platform::TFdHandle fFolder;
   std::string fFolderPath;
   std::string fNamePrefix;
+  // How this appender takes turns with the folder's other writers; it
+  // follows fFolder by itself.
+  platform::TWritersLock fWritersLock;
+  // Set while fFolder could not be resolved (see UnusableFolderText).
+  std::string fUnusableFolder;
   bool fFolderStale = true;
   platform::TDateTime fResolvedAt = 0;
   // The last refusal reported; cleared by a written line.
@@ -154,6 +177,8 @@ class TNxLogAppenderFile : public TNxLogAppender {
   // second after it gives each message one attempt.
   platform::TDateTime fGaveUpAt = 0;
   bool fFailing = false;
+  // Whether the failing log was said, since the last line written.
+  bool fFailureSaid = false;
   // Buffers of the current attempt, kept so that a line costs no allocation.
   std::string fName;
   std::string fLine;

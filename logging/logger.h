@@ -111,6 +111,10 @@ class TNxLogger : public platform::TComponent, public INxLogger {
   void initializeFileLogging(const std::string& aApplicationId, const std::string& aLogDirectory,
                              const std::string& aBaseFilename, int aRetryCount,
                              TNxLogAppenderFileStrategy aStrategy);
+  // Calls aAsk with each file appender in the list, in list order, under the
+  // log lock: how a program reads their state while other threads may log.
+  // Whatever aAsk raises reaches the caller, the lock released.
+  void askFileAppenders(const std::function<void(const TNxLogAppenderFile&)>& aAsk);
   // Sets up logging to a log server: every TCP appender in the list is
   // reconfigured; without one a new TCP appender, owned by the logger, is
   // added. An empty aMachineIdent stands for getMachineIdent(). Holds the

@@ -1,4 +1,5 @@
-// TNxLogger::initializeFileLogging, kept beside the file appender it sets up.
+// TNxLogger::initializeFileLogging and askFileAppenders, kept beside the file
+// appender they set up and ask.
 #include <mutex>
 
 #include "logging/appender_setup.h"
@@ -22,6 +23,13 @@ void TNxLogger::initializeFileLogging(const std::string& aApplicationId,
   };
   configureOrAddAppender<TNxLogAppenderFile>(*this, configure);
   fApplicationID = aApplicationId;
+}
+
+void TNxLogger::askFileAppenders(const std::function<void(const TNxLogAppenderFile&)>& aAsk) {
+  std::lock_guard<platform::TCriticalSection> lock(*fCSLog);
+  for (int i = 0; i < fAppenders->Count(); ++i)
+    if (const auto* file = dynamic_cast<const TNxLogAppenderFile*>(fAppenders->Item(i)->Appender()))
+      aAsk(*file);
 }
 
 }  // namespace nxLogging

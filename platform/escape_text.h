@@ -22,6 +22,7 @@
 // Hexadecimal digits are upper case. Every other character stays as it is.
 //
 // Threads: any; no state.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,18 @@ std::string EscapeControlChars(std::string_view text, TBackslash backslash = TBa
 
 // `text`, bytes in `codeSet` (a name on disk under the locale's code set), as
 // escaped UTF-8: each byte the code set cannot decode becomes \xNN, as a byte
-// that is not valid UTF-8 does, so two names never read the same.
+// that is not valid UTF-8 does, and so does each byte of a sequence whose
+// character the code set writes with other bytes (platform::DecodeCodeSet).
+// Every text reads back to its own name (UnescapeCodeSetText), so two names
+// never read the same; a name that would not (in a stateful code set, pieces
+// written differently once joined) has every byte escaped.
 std::string EscapeCodeSetText(const std::string& text, const std::string& codeSet);
+
+// The name an EscapeCodeSetText text stands for: each \xNN is that byte, and
+// each run of characters between two of them is encoded in `codeSet` from its
+// initial shift state (platform::EncodeCodeSet). Nothing when `escaped` is
+// not such a text: an unknown escape, a character the code set cannot write.
+std::optional<std::string> UnescapeCodeSetText(std::string_view escaped,
+                                               const std::string& codeSet);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/file_append.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -17,6 +18,11 @@ namespace platform {
 namespace {
 
 std::atomic<TWriteCall> gWriteCall{nullptr};
+// Forks of this process so far, counted in each child: a lock file
+// descriptor opened before a fork is the parent's.
+std::atomic<unsigned> gForks{0};
+
+void CountFork() { gForks.fetch_add(1, std::memory_order_relaxed); }
 
 TAppendResult Fail(std::string* aError, TAppendResult aResult, const std::string& aWhy) {
   if (aError) *aError = aWhy;
@@ -46,10 +52,10 @@ struct FileFacts {
 
 // Asks only for these fields: a stat that also reads the change time makes
 // the kernel stamp the next write with a fine-grained time, which costs more
-// than the stat itself (multigrain time stamps). The size is only a hint
-// here: the caller reads it again under the lock.
+// than the stat itself (multigrain time stamps).
 bool StatOpened(int fd, FileFacts& aFacts) {
-  constexpr unsigned kNeeded = STATX_TYPE | STATX_MODE | STATX_UID | STATX_NLINK | STATX_INO;
+  constexpr unsigned kNeeded =
+      STATX_TYPE | STATX_MODE | STATX_UID | STATX_NLINK | STATX_INO | STATX_SIZE;
   struct statx sx {};
   if (statx(fd, "", AT_EMPTY_PATH, kNeeded, &sx) == 0 && (sx.stx_mask & kNeeded) == kNeeded) {
     aFacts = {sx.stx_mode,
@@ -66,7 +72,7 @@ bool StatOpened(int fd, FileFacts& aFacts) {
   return true;
 }
 
-// Empty when the opened file may be appended to, else why not.
+// Empty when the opened file may be written, else why not.
 std::string RefusalOf(const FileFacts& aFile) {
   if (!S_ISREG(aFile.mode)) return "not a regular file";
   if (aFile.uid != EffectiveUser()) return "owned by uid " + std::to_string(aFile.uid);
@@ -74,9 +80,76 @@ std::string RefusalOf(const FileFacts& aFile) {
   return {};
 }
 
-bool LockForWrite(int fd) {
+// What became of opening a file of ours.
+enum class TOpened {
+  Opened,
+  NotOurs,  // a link, not a regular file, another user's, a hard link
+  Closed,   // the system will not open it for writing, however often asked
+  Gone,     // the folder was removed
+  Failed,   // worth another attempt
+};
+
+// Opens aName in aFolder (aFlags | O_CREAT, no link followed, a new file
+// 0600) and checks the descriptor: a regular file of the effective user with
+// one link, whose group and other bits are then cleared. A file that is not
+// ours is neither changed nor kept open. aError gets the reason otherwise.
+TOpened OpenOwn(int aFolder, const char* aName, int aFlags, TFdHandle& aFile, FileFacts& aFacts,
+                std::string* aError) {
+  const auto fail = [aError](TOpened aResult, const std::string& aWhy) {
+    if (aError) *aError = aWhy;
+    return aResult;
+  };
+  aFile = TFdHandle(openat(
+      aFolder, aName, aFlags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+  if (!aFile.Valid()) {
+    const int err = errno;
+    switch (err) {
+      case ENOENT:  // O_CREAT finds no folder: it was removed
+        return fail(TOpened::Gone, "open: " + SystemReason(err));
+      case ELOOP:
+        return fail(TOpened::NotOurs, "a symbolic link");
+      case EISDIR:
+      case ENXIO:  // a socket
+        return fail(TOpened::NotOurs, "not a regular file");
+      case EROFS:
+      case EACCES:
+      case EPERM:
+      case ENAMETOOLONG:
+        return fail(TOpened::Closed, "open: " + SystemReason(err));
+      default:
+        return fail(TOpened::Failed, "open: " + SystemReason(err));
+    }
+  }
+  if (!StatOpened(aFile.Fd(), aFacts)) return fail(TOpened::Failed, "stat: " + SystemReason(errno));
+  if (std::string refusal = RefusalOf(aFacts); !refusal.empty()) {
+    aFile.Close();
+    return fail(TOpened::NotOurs, refusal);
+  }
+  if ((aFacts.mode & 077) != 0 && fchmod(aFile.Fd(), aFacts.mode & 0700) != 0)
+    return fail(TOpened::Failed, "chmod: " + SystemReason(errno));
+  return TOpened::Opened;
+}
+
+// What a file that could not be opened means for the append; aNotOurs is
+// the result for a file that is no file of ours.
+TAppendResult ResultOf(TOpened aOpened, TAppendResult aNotOurs) {
+  switch (aOpened) {
+    case TOpened::NotOurs:
+      return aNotOurs;
+    case TOpened::Closed:
+      return TAppendResult::Refused;
+    case TOpened::Gone:
+      return TAppendResult::FolderGone;
+    case TOpened::Opened:  // not asked
+    case TOpened::Failed:
+      break;
+  }
+  return TAppendResult::Failed;
+}
+
+bool SetLock(int fd, short aType) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = aType;
   lock.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
@@ -98,9 +171,9 @@ off_t EndOfLastLine(int fd, off_t aSize) {
   return 0;
 }
 
-// Where the last append of this process ended with a line end, written and read
-// only under the file's lock: a file still that size ends there, and its
-// last two bytes need not be read again.
+// Where the last append of this process ended with a line end, written and
+// read only under the writers' lock: a file still that size ends there, and
+// its last byte need not be read again.
 struct LastEnd {
   dev_t dev = 0;
   ino_t ino = 0;
@@ -156,56 +229,61 @@ int WriteWhole(int fd, const std::string& aBytes, off_t aSize) {
 
 TWriteCall SetWriteCall(TWriteCall aCall) { return gWriteCall.exchange(aCall); }
 
-TAppendResult AppendToFileLocked(int aFolder, const std::string& aName, const std::string& aBytes,
-                                 std::string* aError) {
+TAppendResult TWritersLock::Take(int aFolder, std::string* aError) {
+  static const int counting = pthread_atfork(nullptr, nullptr, CountFork);
+  (void)counting;
+  for (int round = 0;; ++round) {
+    const unsigned forks = gForks.load(std::memory_order_relaxed);
+    if (!fFile.Valid() || fForks != forks) {
+      FileFacts facts;
+      const TOpened opened = OpenOwn(aFolder, kWritersLockName, O_RDWR, fFile, facts, aError);
+      if (opened != TOpened::Opened) {
+        fFile.Close();
+        return ResultOf(opened, TAppendResult::LockRefused);
+      }
+      fDev = facts.dev;
+      fIno = facts.ino;
+      fForks = forks;
+    }
+    if (!SetLock(fFile.Fd(), F_WRLCK)) return FailErrno(aError, "lock", errno);
+    // The lock counts only on the file the folder's name holds now: another
+    // writer opens that one.
+    struct stat st {};
+    if (fstatat(aFolder, kWritersLockName, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == fIno &&
+        st.st_dev == fDev)
+      return TAppendResult::Written;
+    Release();
+    fFile.Close();
+    if (round > 0) return Fail(aError, TAppendResult::Failed, "lock: the lock file keeps changing");
+  }
+}
+
+void TWritersLock::Release() { SetLock(fFile.Fd(), F_UNLCK); }
+
+TAppendResult AppendToFileLocked(int aFolder, TWritersLock& aLock, const std::string& aName,
+                                 const std::string& aBytes, std::string* aError) {
   if (aName.find('/') != std::string::npos)
     return Fail(aError, TAppendResult::Refused, "a path, not a name");
-  const int fd =
-      openat(aFolder, aName.c_str(),
-             O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    switch (errno) {
-      case ENOENT:  // O_CREAT finds no folder: it was removed
-        return Fail(aError, TAppendResult::FolderGone, "open: " + SystemReason(ENOENT));
-      case ELOOP:
-        return Fail(aError, TAppendResult::Refused, "a symbolic link");
-      case EISDIR:
-      case ENXIO:  // a socket
-        return Fail(aError, TAppendResult::Refused, "not a regular file");
-      // The system will not let it be written, however often asked.
-      case EROFS:
-      case EACCES:
-      case EPERM:
-      case ENAMETOOLONG:
-        return Fail(aError, TAppendResult::Refused, "open: " + SystemReason(errno));
-      default:
-        return FailErrno(aError, "open", errno);
-    }
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }  // closing also drops the lock
-  } closer{fd};
-  // Checked on the descriptor before anything else: a file that is refused
-  // is never locked nor changed. Type, owner and links are the file's own
-  // and stay as checked; the size is read again under the lock.
-  FileFacts file;
-  if (!StatOpened(fd, file)) return FailErrno(aError, "stat", errno);
-  const std::string refusal = RefusalOf(file);
-  if (!refusal.empty()) return Fail(aError, TAppendResult::Refused, refusal);
-  // A file of ours that others may open could be locked by them: narrowed
-  // before our lock is tried, so such a lock fails this attempt at most.
-  if ((file.mode & 077) != 0 && fchmod(fd, file.mode & 0700) != 0)
-    return FailErrno(aError, "chmod", errno);
-  if (!LockForWrite(fd)) return FailErrno(aError, "lock", errno);
-  file.size = lseek(fd, 0, SEEK_END);
-  if (file.size < 0) return FailErrno(aError, "seek", errno);
-  const off_t size = CutUnendedLine(fd, file);
+  if (aName == kWritersLockName)
+    return Fail(aError, TAppendResult::Refused, "the writers' lock file");
+  if (const TAppendResult taken = aLock.Take(aFolder, aError); taken != TAppendResult::Written)
+    return taken;
+  struct Releaser {
+    TWritersLock& lock;
+    ~Releaser() { lock.Release(); }
+  } releaser{aLock};
+  // Declared after the releaser: closed before the lock is given back.
+  TFdHandle file;
+  FileFacts facts;
+  const TOpened opened = OpenOwn(aFolder, aName.c_str(), O_RDWR | O_APPEND, file, facts, aError);
+  if (opened != TOpened::Opened) return ResultOf(opened, TAppendResult::Refused);
+  // Read under the lock, the size is where this line goes.
+  const off_t size = CutUnendedLine(file.Fd(), facts);
   if (size < 0) return FailErrno(aError, "repair", errno);
-  if (const int err = WriteWhole(fd, aBytes, size); err != 0)
+  if (const int err = WriteWhole(file.Fd(), aBytes, size); err != 0)
     return FailErrno(aError, "write", err);
   if (!aBytes.empty() && aBytes.back() == '\n')
-    RememberEnd({file.dev, file.ino, size + static_cast<off_t>(aBytes.size())});
+    RememberEnd({facts.dev, facts.ino, size + static_cast<off_t>(aBytes.size())});
   return TAppendResult::Written;
 }
 

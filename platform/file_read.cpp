@@ -26,4 +26,17 @@ std::string NotRegularFileReason(const struct stat& st) {
   return "Not a regular file";
 }
 
+bool TFileVersion::operator==(const TFileVersion& other) const {
+  return dev == other.dev && ino == other.ino && size == other.size &&
+         mtime.tv_sec == other.mtime.tv_sec && mtime.tv_nsec == other.mtime.tv_nsec &&
+         ctime.tv_sec == other.ctime.tv_sec && ctime.tv_nsec == other.ctime.tv_nsec;
+}
+
+int FileVersionOf(int fd, TFileVersion& version) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return errno;
+  version = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  return 0;
+}
+
 }  // namespace platform

@@ -6,6 +6,9 @@
 // caller's.
 #include <sys/stat.h>
 
+#include <sys/types.h>
+#include <time.h>
+
 #include <string>
 
 #include "platform/fd_handle.h"
@@ -23,5 +26,23 @@ int ReadToEnd(int fd, std::string& bytes);
 // or "Not a regular file" for a FIFO, device or socket (whose reads could
 // block for good or never end).
 std::string NotRegularFileReason(const struct stat& st);
+
+// What tells one content of a file from another without reading it: which
+// file it is, its size and its times. Every write moves the change time,
+// which no one can set back, so two reads that see the same version saw the
+// same bytes.
+struct TFileVersion {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+  bool operator==(const TFileVersion& other) const;
+  bool operator!=(const TFileVersion& other) const { return !(*this == other); }
+};
+
+// The version of the open file `fd`. Returns 0, or the errno of the failed
+// fstat.
+int FileVersionOf(int fd, TFileVersion& version);
 
 }  // namespace platform

@@ -175,8 +175,14 @@ void TServiceApplication::ServiceThread(int signalFd, int reloadFd) {
     signalfd_siginfo info;
     while (read(reloadFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     }
+    // Signals that come while a reload waits (behind a long run) ask for what
+    // it will do anyway: one read after the run, not one per signal. One that
+    // comes once the reload has begun asks for another.
+    if (fReloadPosted.exchange(true)) continue;
     TMessageLoop::Main().Post([this, serving] {
-      if (serving.lock()) Reload();
+      if (!serving.lock()) return;
+      fReloadPosted = false;
+      Reload();
     });
   }
   TMessageLoop::Main().Quit();

@@ -9,15 +9,17 @@
 // controlling terminal (the terminal was closed). Without one (as under
 // systemd, or after setsid) SIGHUP asks for the settings to be read again:
 // once the start handlers are done, each module's OnReload runs in the main
-// thread, between ticks, and the service goes on. A stop lets the tick that is
-// being delivered finish; then the modules are freed, each after its
-// OnDestroy. A stop that comes while OnStart still runs is honoured too: no
-// tick runs, and when OnStart has not returned StartStopWaitMs later the
-// program ends at once (ExitNow) with status 1. When OnStart raises, the
-// event log gets "Service failed on start: <message>" and Run returns 1. An
-// exception that escapes a tick goes to the event log and the loop goes on;
-// one that repeats unchanged tick after tick is reported once, and again
-// when it changes or after a tick that did not fail.
+// thread, between ticks, and the service goes on. Signals that come while a
+// reload waits to run (behind a long tick) make that one reload, not one
+// each. A stop lets the tick that is being delivered finish; then the
+// modules are freed, each after its OnDestroy. A stop that comes while
+// OnStart still runs is honoured too: no tick runs, and when OnStart has not
+// returned StartStopWaitMs later the program ends at once (ExitNow) with
+// status 1. When OnStart raises, the event log gets "Service failed on
+// start: <message>" and Run returns 1. An exception that escapes a tick goes
+// to the event log and the loop goes on; one that repeats unchanged tick
+// after tick is reported once, and again when it changes or after a tick
+// that did not fail.
 //
 // Command line (service_command_line.h): HELP prints the usage on `out`,
 // VERSION the version, both returning 0; an unknown argument prints an error
@@ -97,6 +99,7 @@ class TServiceApplication {
   int fWakeFd[2] = {-1, -1};     // written by Terminate: a stop request
   int fStartedFd[2] = {-1, -1};  // written when the start handlers are done
   std::atomic<int> fExitCode{0};
+  std::atomic<bool> fReloadPosted{false};  // a reload is posted and has not begun
   // Held while serving: a reload posted to the main loop runs only while it
   // lives, so one left in the loop never reaches freed modules.
   std::shared_ptr<int> fServing;

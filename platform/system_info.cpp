@@ -30,7 +30,9 @@ std::string GetProcessUserName() {
   return result->pw_name ? std::string(result->pw_name) : std::string();
 }
 
-bool IsSuperUser() { return geteuid() == 0; }
+uint32_t GetProcessUserId() { return static_cast<uint32_t>(geteuid()); }
+
+bool IsSuperUser() { return GetProcessUserId() == 0; }
 
 uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 

@@ -13,6 +13,8 @@ std::string GetLocalComputerName();
 // Name of the effective user (getpwuid_r(geteuid())); empty on failure.
 std::string GetProcessUserName();
 
+// The effective user id of the process.
+uint32_t GetProcessUserId();
 // True when the process runs with the effective user id of root.
 bool IsSuperUser();
 

@@ -93,15 +93,30 @@ void Tpurgewayservice::Onstart(platform::TService& /*Sender*/, bool& Started) {
   extensionlist = std::make_unique<platform::TStringList>();
   schedulelist = std::make_unique<platform::TStringList>();
   initialrun = false;
-  loadallini();
+  if (loadallini()) startWork();
+  saySettingsFile();
+  warnUnknownSettings();
+  purgewayrun.SetEnabled(true);
+}
+
+void Tpurgewayservice::startWork() {
   if (schedulelist->Values(schema::kKeyInitial) == schema::kOn) initialrun = true;
   if (loggingon == schema::kOn)
     Logger.initializeFileLogging("Purgeway Service", logdirectory + "/", "purgeway", 10,
                                  nxLogging::NXLFS_NEWFILES);
   writelog(Name, "info", "Purgeway Service Started");
   warnMissingLocale();
-  warnUnknownSettings();
-  purgewayrun.SetEnabled(true);
+  warnNotRoot();
+  fStarted = true;
+}
+
+void Tpurgewayservice::warnNotRoot() {
+  if (platform::IsSuperUser()) return;
+  const std::string uid = "uid " + std::to_string(platform::GetProcessUserId());
+  writelog(Name, "warn",
+           "Not running as root but as " + uid + ": only files that " + uid +
+               " may delete are deleted, and a service running as root on these settings is "
+               "not kept out");
 }
 
 void Tpurgewayservice::warnMissingLocale() {

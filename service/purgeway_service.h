@@ -12,6 +12,12 @@
 // it loads or logs anything, and a second instance (or a lock file planted
 // by someone else) ends the start with one line on the event log.
 //
+// Settings are used only whole (service/settings_watch.h): a load that finds
+// the file changing keeps the state as it was. Until the first load that is
+// used nothing runs and there is no log file; that load makes the start's
+// choices (the initial run, the log folder, logging on) and writes the start
+// line, at start or at the first tick that reads the file whole.
+//
 // Failures: a settings file that exists but cannot be opened (or is not
 // trusted) raises out of loadallini, and so out of Onstart or the tick; a
 // failed deletion is counted, never raised. A settings folder that cannot be
@@ -26,12 +32,14 @@
 #include "platform/datetime.h"
 #include "platform/fd_handle.h"
 #include "platform/fd_reserve.h"
+#include "platform/ini_file.h"
 #include "platform/safe_path.h"
 #include "platform/safe_walk.h"
 #include "platform/service_module.h"
 #include "platform/string_list.h"
 #include "platform/timer.h"
 #include "service/candidate_list.h"
+#include "service/settings_watch.h"
 #include "service/tick_reports.h"
 #include "service/unknown_settings.h"
 
@@ -56,7 +64,9 @@ class Tpurgewayservice : public platform::TService {
   void timerfire(platform::TTimer& Sender);
 
   std::string GetSpecialFolder(int ASpecialFolderID);
-  void loadallini();
+  // Fills the state from the settings file; true when it did. False, the
+  // state left as it was, when the file was changing (settingsWatch).
+  bool loadallini();
   // Routes "info" (with `proname` as module), "error" and "warn" to Logger
   // while "loggingon" is "1"; any other type, in any other letter case, is
   // dropped. "error" and "warn" also go to stderr, whatever "loggingon" says,
@@ -96,6 +106,8 @@ class Tpurgewayservice : public platform::TService {
   TTickReports tickReports;
   // Names in the settings file that nothing uses, said once each.
   TUnknownSettings unknownSettings;
+  // Whether a read of the settings file is whole enough to use.
+  TSettingsWatch settingsWatch;
   // The code set of file and directory names on disk: the process locale's
   // unless a test sets another. Configured paths are converted to it, logged
   // paths back from it.
@@ -115,6 +127,16 @@ class Tpurgewayservice : public platform::TService {
     std::vector<platform::TDirEntry> entries;
     platform::TUserFolder user;  // a root's: the user's folder on its way
   };
+  // The settings file read whole (an empty copy when it is missing, and
+  // `missing` set), or null when the read may not be used.
+  std::unique_ptr<platform::TMemIniFile> readSettings(bool& missing);
+  // The start's choices and lines, made at the first load that is used.
+  void startWork();
+  // Says, once while it lasts, that the settings file is missing or keeps
+  // changing.
+  void saySettingsFile();
+  // Warns, at start, that the process is not root's and what that means.
+  void warnNotRoot();
   // Warns of the names the loads found unknown and not yet warned of.
   void warnUnknownSettings();
   // Warns when the locale the environment names is not installed, so dates
@@ -137,8 +159,12 @@ class Tpurgewayservice : public platform::TService {
   // (or, at deletion, reached again); written with fLogReserve given back.
   void logDirectoryError(const std::string& path, int err);
   // The one stderr line for the `more` error lines of a run that the cap
-  // kept from stderr: how many, and the log file that has them.
+  // kept from stderr: how many, and the log file that has them (or why
+  // none has).
   void sayHeldBack(int more);
+  // At the end of a run while the log file cannot be written: the lines
+  // lost so far, on stderr.
+  void sayLostLogLines();
   // Opens a configured directory safely (platform/safe_path.h); an unsafe,
   // missing or unreadable one gets an error line.
   TDirScan scanRoot(const std::string& path, TCandidateList& list);
@@ -162,6 +188,9 @@ class Tpurgewayservice : public platform::TService {
   bool lockInstance(int folderFd);
 
   std::string fSettingsFolder;
+  bool fStarted = false;              // a load was used and startWork done
+  bool fSettingsRead = false;         // the lists hold a load that was used
+  bool fSettingsMissing = false;      // the state in use came from no file
   platform::TFdHandle fInstanceLock;  // held while the process lives
   // Descriptors for the log writer when a walk has used up the others.
   platform::TFdReserve fLogReserve{16};

@@ -26,8 +26,13 @@ void Tpurgewayservice::timerfire(platform::TTimer& /*Sender*/) {
   TTickReports::TTick tick(tickReports);
   // "Now" is the machine's wall-clock time: follow a change of its time zone.
   platform::RefreshTimeZone();
-  loadallini();
+  if (loadallini() && !fStarted) startWork();
+  saySettingsFile();
   warnUnknownSettings();
+  // Nothing runs on lists no whole read filled (none yet, or emptied by a
+  // read that failed), nor without a settings file: the line above says
+  // where it belongs.
+  if (!fSettingsRead || fSettingsMissing) return;
   if (runtoday()) writelog("Runtoday", "info", "Run Complete. Reverting to schedule");
 }
 
@@ -39,9 +44,9 @@ bool Tpurgewayservice::runtoday() {
   for (const std::string& error : decision.errors) writelog("Runtoday", "error", error);
   if (decision.startRead) {
     // Said once per value, not on every tick.
-    if (tickReports.SayUnreadable(TTickReports::kTime, decision.unreadableTime))
+    if (tickReports.SayOnce(TTickReports::kTime, decision.unreadableTime))
       writelog("Runtoday", "error", decision.unreadableTime);
-    if (tickReports.SayUnreadable(TTickReports::kDate, decision.unreadableDate))
+    if (tickReports.SayOnce(TTickReports::kDate, decision.unreadableDate))
       writelog("Runtoday", "error", decision.unreadableDate);
   }
   for (TRunKind kind : decision.runs) {
@@ -53,6 +58,7 @@ bool Tpurgewayservice::runtoday() {
       TTickReports::TRun run(tickReports, [this](int more) { sayHeldBack(more); });
       deletefiles();
     }
+    sayLostLogLines();
     if (kind == TRunKind::Initial) initialrun = false;
   }
   return !decision.runs.empty();

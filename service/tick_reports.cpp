@@ -1,8 +1,8 @@
 #include "service/tick_reports.h"
 
 TTickReports::TTick::TTick(TTickReports& reports) : fReports(reports) {
-  fReports.fPrevious.swap(fReports.fCurrent);
-  fReports.fCurrent.clear();
+  fReports.fPrevious = std::move(fReports.fCurrent);
+  fReports.fCurrent = {};
   fReports.fInTick = true;
 }
 
@@ -10,8 +10,8 @@ TTickReports::TTick::~TTick() { fReports.fInTick = false; }
 
 TTickReports::TRun::TRun(TTickReports& reports, std::function<void(int)> heldBack)
     : fReports(reports), fHeldBack(std::move(heldBack)) {
-  fReports.fRunPrevious.swap(fReports.fRunCurrent);
-  fReports.fRunCurrent.clear();
+  fReports.fRunPrevious = std::move(fReports.fRunCurrent);
+  fReports.fRunCurrent = {};
   fReports.fRunSaid = 0;
   fReports.fRunHeldBack = 0;
   fReports.fInRun = true;
@@ -19,6 +19,8 @@ TTickReports::TRun::TRun(TTickReports& reports, std::function<void(int)> heldBac
 
 TTickReports::TRun::~TRun() {
   fReports.fInRun = false;
+  // Compared with this run, the run before has served.
+  fReports.fRunPrevious = {};
   if (fReports.fRunHeldBack == 0 || !fHeldBack) return;
   // Also when the run ends by an exception: it must not escape from here.
   try {
@@ -29,11 +31,11 @@ TTickReports::TRun::~TRun() {
 
 bool TTickReports::ToStderr(const std::string& line) {
   if (fInTick) {
-    std::set<std::string>& previous = fInRun ? fRunPrevious : fPrevious;
-    std::set<std::string>& current = fInRun ? fRunCurrent : fCurrent;
-    const bool said = previous.count(line) > 0 || current.count(line) > 0;
-    current.insert(line);
-    if (said) return false;
+    const THashes& previous = fInRun ? fRunPrevious : fPrevious;
+    THashes& current = fInRun ? fRunCurrent : fCurrent;
+    const uint64_t hash = Hash(line);
+    const bool first = current.insert(hash).second;
+    if (!first || previous.count(hash) > 0) return false;
   }
   if (!fInRun) return true;
   if (fRunSaid < kRunStderrLines) {
@@ -44,9 +46,11 @@ bool TTickReports::ToStderr(const std::string& line) {
   return false;
 }
 
-bool TTickReports::SayUnreadable(TStartValue which, const std::string& line) {
+bool TTickReports::SayOnce(TOnce which, const std::string& line) {
   std::string& said = fSaid[which];
   if (line == said) return false;
   said = line;
   return !line.empty();
 }
+
+uint64_t TTickReports::Hash(const std::string& line) { return std::hash<std::string>{}(line); }

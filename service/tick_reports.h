@@ -13,15 +13,25 @@
 //   that a user filled with unreadable folders would otherwise flood the
 //   journal on every run. The lines held back are counted, and the run's end
 //   hands the count on, for one line that points to the log file.
-// - An unreadable start date or time is said at all, in the log file and on
-//   stderr, once per value: again when the value changes, or after a tick
-//   that read the value or found it missing.
+// - Some lines are said at all, in the log file and on stderr, once while
+//   they last (SayOnce): an unreadable start date or time once per value,
+//   again when the value changes or after a tick that read the value or
+//   found it missing; a missing settings file, or one that keeps changing,
+//   once until a tick finds it otherwise.
+//
+// Memory: the lines are remembered as 64-bit hashes, not as text, since a
+// run's lines may name tens of thousands of long paths that a user made. A
+// run's hashes are kept until the run after it has ended, then dropped. Two
+// lines with the same hash count as one: the second would only miss stderr,
+// which the per-run cap can make it miss as well, and the log file keeps
+// every line.
 //
 // Threads: none of its own. The service module owns it and uses it only from
 // the thread that runs the ticks, like the rest of its state.
+#include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
+#include <unordered_set>
 
 class TTickReports {
  public:
@@ -58,19 +68,23 @@ class TTickReports {
   // go to stderr.
   bool ToStderr(const std::string& line);
 
-  enum TStartValue { kTime, kDate };
-  // `line`: the error line for an unreadable value, or empty when the value
-  // was read or is missing. True when `line` is to be logged now.
-  bool SayUnreadable(TStartValue which, const std::string& line);
+  // The lines said once while they last.
+  enum TOnce { kTime, kDate, kSettingsMissing, kSettingsChanging, kOnceCount };
+  // `line`: the line for the state found now, or empty when nothing is
+  // wrong. True when `line` is to be logged now.
+  bool SayOnce(TOnce which, const std::string& line);
 
  private:
+  using THashes = std::unordered_set<uint64_t>;
+  static uint64_t Hash(const std::string& line);
+
   bool fInTick = false;
-  std::set<std::string> fPrevious;  // stderr lines of the previous tick
-  std::set<std::string> fCurrent;   // stderr lines of this tick so far
+  THashes fPrevious;  // stderr lines of the previous tick
+  THashes fCurrent;   // stderr lines of this tick so far
   bool fInRun = false;
-  std::set<std::string> fRunPrevious;  // stderr lines of the previous run
-  std::set<std::string> fRunCurrent;   // stderr lines of this run so far
-  int fRunSaid = 0;                    // lines of this run sent to stderr
-  int fRunHeldBack = 0;                // lines of this run kept from stderr by the cap
-  std::string fSaid[2];                // the unreadable-value line last said, per value
+  THashes fRunPrevious;           // stderr lines of the previous run, while a run compares
+  THashes fRunCurrent;            // stderr lines of this run, or of the last one
+  int fRunSaid = 0;               // lines of this run sent to stderr
+  int fRunHeldBack = 0;           // lines of this run kept from stderr by the cap
+  std::string fSaid[kOnceCount];  // the line last said, per kind
 };

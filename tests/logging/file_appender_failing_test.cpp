@@ -60,16 +60,24 @@ class FullTmpfs {
 
 class FailingLog : public appendertest::FileAppender {
  protected:
+  // What the event log (and stderr) gets as soon as a line is given up.
+  std::string Failure(const std::string& reason) {
+    return "Log file cannot be written: " + logs.substr(0, logs.size() - 1) + ": " + reason +
+           "; lost lines are counted";
+  }
+
   // The log fails from the first line on. One line gets its series of ten
-  // attempts; the 99 lines of the next second get one attempt each; a line
-  // after that second gets a series again. Then `mend` lets the log be
-  // written: the next line is preceded by the count of the 101 lines lost,
-  // which also reaches the event log, once.
+  // attempts, and the failure is said at once, once; the 99 lines of the
+  // next second get one attempt each; a line after that second gets a series
+  // again. Then `mend` lets the log be written: the next line is preceded by
+  // the count of the 101 lines lost, which also reaches the event log, once.
   void ExpectOneSeriesASecond(const std::function<void()>& mend, const std::string& reason,
                               const std::string& before) {
     events.clear();
     logger.info("m", "lost");  // 14:30:05.250, given up at 05.750
     EXPECT_EQ(clock.SleepCount(), 10);
+    EXPECT_EQ(events, std::vector<std::string>{Failure(reason)});
+    EXPECT_EQ(appender->LostSoFarText(), "1 log lines could not be written so far: " + reason);
     for (int i = 0; i < 99; ++i) {
       clock.Advance(5);  // up to 06.245
       logger.info("m", "lost");
@@ -78,7 +86,8 @@ class FailingLog : public appendertest::FileAppender {
     clock.Advance(505);  // 06.750: a second after the line was given up
     logger.info("m", "lost");
     EXPECT_EQ(clock.SleepCount(), 20);
-    EXPECT_EQ(events, std::vector<std::string>{});  // nothing is said while nothing is written
+    EXPECT_EQ(events, std::vector<std::string>{Failure(reason)});  // once for the whole stretch
+    EXPECT_EQ(appender->LostSoFarText(), "101 log lines could not be written so far: " + reason);
 
     mend();
     clock.Advance(1);  // 07.251
@@ -89,7 +98,9 @@ class FailingLog : public appendertest::FileAppender {
               before + LostLine(101, reason, "2017.05.02 14:30:07.251") +
                   Line("m", "back", "2017.05.02 14:30:07.251") +
                   Line("m", "again", "2017.05.02 14:30:07.251"));
-    EXPECT_EQ(events, std::vector<std::string>{"101 log lines could not be written: " + reason});
+    EXPECT_EQ(events, (std::vector<std::string>{Failure(reason),
+                                                "101 log lines could not be written: " + reason}));
+    EXPECT_EQ(appender->LostSoFarText(), "");
   }
 };
 
@@ -102,17 +113,51 @@ TEST_F(FailingLog, FullFileSystemCostsOneSeriesASecond) {
   ExpectOneSeriesASecond([&] { full.MakeRoom(); }, "write: No space left on device", "");
 }
 
-// An older file of ours that others could open (0644): a process that
-// opened it before it was narrowed keeps its write lock.
-TEST_F(FailingLog, WriteLockHeldOnAnOlderFileCostsOneSeriesASecond) {
+// Another writer of the folder (a process of the log's own user) that
+// keeps the writers' lock.
+TEST_F(FailingLog, AWriterKeepingTheLockCostsOneSeriesASecond) {
   Init(NXLFS_NEWFILES);
   logger.info("m", "before");
-  const std::string file = logs + "purgeway_2017.05.02.nxlog";
-  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
-  const int holder = HoldWriteLock(file);
+  const int holder = HoldWritersLock();
   ASSERT_GE(holder, 0);
   ExpectOneSeriesASecond([&] { close(holder); }, "lock: Resource temporarily unavailable",
                          Line("m", "before", "2017.05.02 14:30:05.250"));
+}
+
+ssize_t DiskFull(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+// The failure is said once per stretch: again when the log fails anew
+// after a line was written, and again after new settings.
+TEST_F(FailingLog, TheFailureIsSaidOncePerFailingStretch) {
+  Init(NXLFS_NEWFILES, 1);
+  const std::string reason = "write: No space left on device";
+  const std::string count = " log lines could not be written: " + reason;
+  struct Step {
+    const char* what;
+    bool newSettings;
+    bool full;
+    std::vector<std::string> said;  // what reaches the event log in this step
+  } steps[] = {
+      {"written", false, false, {}},
+      {"full", false, true, {Failure(reason)}},
+      {"still full", false, true, {}},
+      {"room again", false, false, {"2" + count}},
+      {"full anew", false, true, {Failure(reason)}},
+      {"new settings, still full", true, true, {"1" + count, Failure(reason)}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    events.clear();
+    if (step.newSettings)
+      logger.initializeFileLogging("Purgeway Service", logs, "purgeway", 1, NXLFS_NEWFILES);
+    platform::SetWriteCall(step.full ? &DiskFull : nullptr);
+    logger.info("m", step.what);
+    platform::SetWriteCall(nullptr);
+    EXPECT_EQ(events, step.said);
+  }
 }
 
 // A lock held only for a moment is waited out as before: at the first line,
@@ -120,8 +165,7 @@ TEST_F(FailingLog, WriteLockHeldOnAnOlderFileCostsOneSeriesASecond) {
 TEST_F(FailingLog, ALockHeldBrieflyIsStillWaitedOut) {
   Init(NXLFS_NEWFILES);
   fs::create_directories(logs);
-  const std::string file = logs + "purgeway_2017.05.02.nxlog";
-  int holder = HoldWriteLock(file);
+  int holder = HoldWritersLock();
   clock.onPause = [&](int pauses) {
     if (pauses == 3 && holder >= 0) {
       close(holder);
@@ -131,7 +175,7 @@ TEST_F(FailingLog, ALockHeldBrieflyIsStillWaitedOut) {
   logger.info("m", "rescued");  // written at the fourth attempt
   EXPECT_EQ(clock.SleepCount(), 3);
 
-  holder = HoldWriteLock(file);  // now for longer than the attempts last
+  holder = HoldWritersLock();  // now for longer than the attempts last
   clock.onPause = nullptr;
   logger.info("m", "lost");  // 05.400, given up at 05.900
   EXPECT_EQ(clock.SleepCount(), 13);
@@ -156,7 +200,7 @@ TEST_F(FailingLog, ALockHeldBrieflyIsStillWaitedOut) {
 TEST_F(FailingLog, NewSettingsStartAfresh) {
   Init(NXLFS_NEWFILES);
   fs::create_directories(logs);
-  const int holder = HoldWriteLock(logs + "purgeway_2017.05.02.nxlog");
+  const int holder = HoldWritersLock();
   logger.info("m", "lost");
   logger.info("m", "lost");
   EXPECT_EQ(clock.SleepCount(), 10);
@@ -177,12 +221,12 @@ TEST_F(FailingLog, NewSettingsStartAfresh) {
 // A count that never reaches the file is said when the appender is freed.
 TEST_F(FailingLog, ACountNeverWrittenIsSaidWhenTheAppenderIsFreed) {
   fs::create_directories(logs);
-  const int holder = HoldWriteLock(logs + "purgeway_2017.05.02.nxlog");
+  const int holder = HoldWritersLock();
   {
     TNxLogger stopping;
     stopping.initializeFileLogging("Purgeway Service", logs, "purgeway", 0, NXLFS_NEWFILES);
     stopping.info("m", "lost");
-    EXPECT_EQ(events, std::vector<std::string>{});
+    events.clear();
   }
   close(holder);
   EXPECT_EQ(events,

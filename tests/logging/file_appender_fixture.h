@@ -69,10 +69,11 @@ class FileAppender : public ::testing::Test {
            logger.UserIdent() + "|||" + nxLogging::CurrentThreadIdText() + "\r\n";
   }
 
-  // Holds the lock the appender takes on `file`; the caller closes it.
-  int HoldWriteLock(const std::string& file) {
-    const int fd = testsupport::HoldLock(file, F_WRLCK);
-    EXPECT_GE(fd, 0) << file;
+  // Holds the writers' lock of the log folder as another writer in the
+  // middle of a line does; the caller closes it.
+  int HoldWritersLock() {
+    const int fd = testsupport::HoldWritersLock(logs);
+    EXPECT_GE(fd, 0) << logs;
     return fd;
   }
 

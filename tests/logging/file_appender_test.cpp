@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -65,7 +66,11 @@ TEST_F(FileAppender, FileNamesPerStrategy) {
     appender->setStrategy(static_cast<TNxLogAppenderFileStrategy>(c.strategy));
     logger.info("m", "x");
     EXPECT_EQ(Read(c.file), Line("m", "x", "2017.05.02 14:30:05.250"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(logs), fs::directory_iterator()), 1);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(logs))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{platform::kWritersLockName, c.file}));
   }
 }
 
@@ -96,9 +101,14 @@ TEST_F(FileAppender, RetryThatLandsAfterMidnightWritesTheNextDaysFile) {
   Init(NXLFS_NEWFILES);
   clock.Set(At(2017, 5, 2, 23, 59, 59, 990));
   fs::create_directories(logs);
-  const int holder = HoldWriteLock(logs + "purgeway_2017.05.02.nxlog");  // today's file is busy
+  int holder = HoldWritersLock();  // another writer is in the middle of a line
+  clock.onPause = [&](int) {
+    close(holder);
+    holder = -1;
+  };
   logger.info("m", "late");
-  close(holder);
+  clock.onPause = nullptr;
+  EXPECT_EQ(holder, -1);
   EXPECT_EQ(clock.SleepCount(), 1);  // one failed attempt, one pause of 50 ms
   EXPECT_EQ(Read("purgeway_2017.05.03.nxlog"), Line("m", "late", "2017.05.02 23:59:59.990"));
 }
@@ -124,10 +134,9 @@ TEST_F(FileAppender, BusyFileLosesTheMessageAfterItsAttempts) {
     logger.initializeFileLogging("Purgeway Service", logs, "purgeway", c.retries, NXLFS_NEWFILES);
     clock.Set(At(2017, 5, 2, 14, 30, 5, 250));
     const int sleepsBefore = clock.SleepCount();
-    const std::string file = logs + "purgeway_2017.05.02.nxlog";
     fs::remove_all(logs);
     fs::create_directories(logs);
-    const int holder = HoldWriteLock(file);
+    const int holder = HoldWritersLock();
 
     EXPECT_NO_THROW(logger.info("m", "lost"));
     EXPECT_EQ(clock.SleepCount() - sleepsBefore, c.sleeps);
@@ -145,7 +154,7 @@ TEST_F(FileAppender, BusyFileLosesTheMessageAfterItsAttempts) {
 TEST_F(FileAppender, FileLockedByAnotherWriterCountsAsFailedAttempt) {
   Init(NXLFS_SINGLEFILE, 3);
   logger.info("m", "one");
-  const int fd = HoldWriteLock(logs + "purgeway_all.nxlog");  // the lock the appender takes
+  const int fd = HoldWritersLock();
   logger.info("m", "lost");
   EXPECT_EQ(clock.SleepCount(), 3);
   close(fd);
@@ -314,9 +323,9 @@ TEST_F(FileAppender, FolderRenamedRemovedOrReconfiguredIsFollowedWithinASecond) 
   EXPECT_EQ(clock.SleepCount(), 0);
 }
 
-// Today any reader could hold a lock on the file and cost every line its
-// attempts: a new file is the owner's alone, and a reader's flock blocks
-// nothing.
+// A new file is the owner's alone; and a reader who opened an older one
+// while others could (0644) holds any lock on it: no line waits, none is
+// lost.
 TEST_F(FileAppender, NewFileIsOwnerOnlyAndAReadersLockCostsNoLine) {
   Init(NXLFS_NEWFILES, 3);
   logger.info("m", "one");
@@ -324,12 +333,46 @@ TEST_F(FileAppender, NewFileIsOwnerOnlyAndAReadersLockCostsNoLine) {
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  int reader = open(file.c_str(), O_RDONLY);
-  ASSERT_GE(reader, 0);
-  ASSERT_EQ(flock(reader, LOCK_EX | LOCK_NB), 0);
-  logger.info("m", "two");
-  close(reader);
+  for (const testsupport::TReaderLock kind :
+       {testsupport::TReaderLock::FlockShared, testsupport::TReaderLock::FlockExclusive,
+        testsupport::TReaderLock::PosixRead, testsupport::TReaderLock::OfdRead}) {
+    SCOPED_TRACE(testsupport::ReaderLockName(kind));
+    const std::string before = Read("purgeway_2017.05.02.nxlog");
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    events.clear();
+    {
+      testsupport::TLockingReader reader(file, {kind});
+      ASSERT_TRUE(reader.Holding());
+      logger.info("m", "two");
+      logger.info("m", "three");
+    }
+    EXPECT_EQ(clock.SleepCount(), 0);
+    EXPECT_EQ(events, std::vector<std::string>{});
+    EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), before +
+                                                     Line("m", "two", "2017.05.02 14:30:05.250") +
+                                                     Line("m", "three", "2017.05.02 14:30:05.250"));
+  }
+}
+
+// The writers' lock file is refused like a log file: at once, no pause,
+// one report naming it; the next line written clears the report.
+TEST_F(FileAppender, PlantedLockFileIsGivenUpAtOnceAndReportedOnce) {
+  Init(NXLFS_NEWFILES, 10);
+  logger.info("m", "one");
+  const std::string lockFile = logs + platform::kWritersLockName;
+  const std::string target = dir.file("root-only");
+  testsupport::WriteFileBytes(target, "secret\n");
+  ASSERT_EQ(unlink(lockFile.c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), lockFile.c_str()), 0);
+  events.clear();
+  logger.info("m", "not written");
+  logger.info("m", "not written");
   EXPECT_EQ(clock.SleepCount(), 0);
+  EXPECT_EQ(events,
+            std::vector<std::string>{"Lock file refused: " + lockFile + " (a symbolic link)"});
+  EXPECT_EQ(testsupport::ReadFileBytes(target), "secret\n");
+  ASSERT_EQ(unlink(lockFile.c_str()), 0);
+  logger.info("m", "two");
   EXPECT_EQ(Read("purgeway_2017.05.02.nxlog"), Line("m", "one", "2017.05.02 14:30:05.250") +
                                                    Line("m", "two", "2017.05.02 14:30:05.250"));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
 #include <string>
 
 using namespace platform;
@@ -38,6 +39,33 @@ TEST(CodePage, SingleByteCodeSet) {
             "a?b?c");
   // An unknown code set changes nothing rather than losing the text.
   EXPECT_EQ(Utf8ToCodeSet("abc\xC3\xA9", "NO-SUCH-CODESET"), "abc\xC3\xA9");
+}
+
+// What comes before a byte iconv cannot take is written in full: a letter
+// CP1255 holds back for a mark that may follow, the shift back to ASCII.
+TEST(CodePage, TextBeforeABadByteIsKeptWhole) {
+  EXPECT_EQ(CodeSetToUtf8("\xE0\x81\xE0", "CP1255"), "\xD7\x90\xEF\xBF\xBD\xD7\x90");
+  const std::string nichiHon = "\xE6\x97\xA5\xF0\x9F\x98\x80\xE6\x9C\xAC";  // 日, an emoji, 本
+  EXPECT_EQ(Utf8ToCodeSet(nichiHon, "ISO-2022-JP"), "\x1B$BF|\x1B(B?\x1B$BK\\\x1B(B");
+  EXPECT_EQ(CodeSetToUtf8(Utf8ToCodeSet(nichiHon, "ISO-2022-JP"), "ISO-2022-JP"),
+            "\xE6\x97\xA5?\xE6\x9C\xAC");
+}
+
+TEST(CodePage, EncodeCodeSetIsExactOrNothing) {
+  const struct {
+    const char* codeSet;
+    std::string utf8;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"ISO-8859-1", "caf\xC3\xA9", "caf\xE9"},
+      {"ISO-8859-1", "\xE2\x82\xAC", std::nullopt},
+      {"ISO-8859-1", "a\xFF", std::nullopt},  // not UTF-8
+      {"BIG5", "\xE2\x95\x90", "\xA2\xA4"},
+      {"ISO-2022-JP", "\xE4\xBA\x9C", "\x1B$B0!\x1B(B"},
+      {"UTF-8", "a\xFF", "a\xFF"},
+      {"NO-SUCH-CODESET", "a\xFF", "a\xFF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EncodeCodeSet(c.utf8, c.codeSet), c.bytes) << c.codeSet;
 }
 
 TEST(CodePage, Utf16BothByteOrders) {

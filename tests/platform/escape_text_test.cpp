@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <optional>
+#include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/strings.h"
 
@@ -191,9 +196,10 @@ TEST(EscapeControlChars, DifferentTextsNeverEscapeToTheSameText) {
     EXPECT_TRUE(seen.insert(platform::EscapeControlChars(text)).second) << text;
 }
 
-// A name on disk in another code set: what it cannot decode is shown byte
-// by byte, never as U+FFFD, so two names never read the same.
-TEST(EscapeCodeSetText, BytesTheCodeSetCannotDecodeBecomeByteEscapes) {
+// A name on disk in another code set: what it cannot decode, or does not
+// decode to characters of its own, is shown byte by byte, never as U+FFFD,
+// so two names never read the same.
+TEST(EscapeCodeSetText, BytesNotReadAsCharactersOfTheirOwnBecomeByteEscapes) {
   const struct {
     const char* what;
     const char* codeSet;
@@ -211,6 +217,28 @@ TEST(EscapeCodeSetText, BytesTheCodeSetCannotDecodeBecomeByteEscapes) {
        "\xe3\x81\x82\\xA0\xef\xbd\xb1\\xFD"},
       {"UTF-8: as EscapeControlChars", "UTF-8", "caf\xe9\xcd\x8f", "caf\\xE9\\u034F"},
       {"Latin-1: every byte decodes", "ISO-8859-1", "caf\xe9\xa0", "caf\xc3\xa9\\u00A0"},
+      // CP1255 holds a letter back to see whether a mark follows.
+      {"CP1255: a letter before a byte that is no character", "CP1255", "\xE0\x81",
+       "\xD7\x90\\x81"},
+      {"CP1255: that byte alone", "CP1255", "\x81", "\\x81"},
+      {"CP1255: a letter and its mark, composed as read", "CP1255", "\xE0\xC8\x81",
+       "\xEF\xAC\xAF\\x81"},
+      // A character the code set writes with other bytes than those it was
+      // read from would make two names read alike: its bytes are shown.
+      {"BIG5: F9F9, which BIG5 writes A2A4", "BIG5", "a\xF9\xF9.log", "a\\xF9\\xF9.log"},
+      {"BIG5: A2A4", "BIG5", "a\xA2\xA4.log", "a\xE2\x95\x90.log"},
+      {"BIG5-HKSCS: the other way round", "BIG5-HKSCS", "\xA2\xA4\xF9\xF9",
+       "\\xA2\\xA4\xE2\x95\x90"},
+      {"BIG5-HKSCS: one code for two characters", "BIG5-HKSCS", "\x88\x62", "\xC3\x8A\xCC\x84"},
+      {"EUC-TW: a fullwidth zero in four bytes, then in two", "EUC-TW", "\x8E\xA1\xA4\xA1\xA4\xA1",
+       "\\x8E\\xA1\\xA4\\xA1\xEF\xBC\x90"},
+      {"ARMSCII-8: a second parenthesis", "ARMSCII-8", "(\xA5)\xA4", "(\\xA5)\\xA4"},
+      {"ISO-2022-JP: shifted back at the end", "ISO-2022-JP", "\x1B$B0!\x1B(B", "\xE4\xBA\x9C"},
+      {"ISO-2022-JP: left shifted", "ISO-2022-JP", "\x1B$B0!", "\\x1B\\x24\\x42\\x30\\x21"},
+      {"UTF-7: a character in base64", "UTF-7", "+AOk-", "\xC3\xA9"},
+      {"UTF-7: a pipe written directly", "UTF-7", "a|", "a\\x7C"},
+      // Would read back as the byte 7C: every byte is shown.
+      {"UTF-7: a pipe in base64", "UTF-7", "a+AHw-", "\\x61\\x2B\\x41\\x48\\x77\\x2D"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,5 +247,75 @@ TEST(EscapeCodeSetText, BytesTheCodeSetCannotDecodeBecomeByteEscapes) {
   EXPECT_NE(platform::EscapeCodeSetText("\xff", "EUC-JP"),
             platform::EscapeCodeSetText("\xfd", "EUC-JP"));
 }
+
+TEST(UnescapeCodeSetText, RefusesWhatNoNameIsEscapedTo) {
+  const struct {
+    const char* codeSet;
+    std::string escaped;
+  } cases[] = {
+      {"UTF-8", "a\\"},         {"UTF-8", "\\q"},
+      {"UTF-8", "\\x4"},        {"UTF-8", "\\x4g"},
+      {"UTF-8", "\\xab"},       {"UTF-8", "\\uD800"},
+      {"UTF-8", "\\U00110000"}, {"ISO-8859-1", "\xE2\x82\xAC"},
+      {"BIG5", "\\u00E9"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::UnescapeCodeSetText(c.escaped, c.codeSet), std::nullopt) << c.escaped;
+}
+
+// Every two-byte name and a sample of longer ones, in each code set of a
+// table: no two give the same text, and each text reads back to its name and
+// is valid UTF-8.
+class EscapeCodeSetTextNames : public testing::TestWithParam<const char*> {
+ protected:
+  static std::string Hex(const std::string& bytes) {
+    return platform::BytesToHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  }
+};
+
+TEST_P(EscapeCodeSetTextNames, GiveDistinctTextsThatReadBack) {
+  const std::string codeSet = GetParam();
+  std::vector<std::string> names;
+  for (int pair = 0; pair < 0x10000; ++pair)
+    names.push_back({static_cast<char>(pair >> 8), static_cast<char>(pair & 0xFF)});
+  // Longer ones: random bytes after nothing or after the start of a longer
+  // sequence in some code set (EUC-TW's plane 1 in four bytes, EUC-JP's
+  // three-byte codes, GB18030's four-byte codes, ISO-2022-JP's shift to
+  // kanji, UTF-7's base64).
+  std::mt19937 random(27);
+  for (const std::string prefix : {"", "\x8E\xA1", "\x8F", "\x81\x30", "\x1B$B", "+"})
+    for (int i = 0; i < 4000; ++i) {
+      std::string name = prefix;
+      for (size_t length = 2 + random() % 3; length > 0; --length)
+        name += static_cast<char>(random() & 0xFF);
+      names.push_back(name);
+    }
+  std::unordered_map<std::string, std::string> nameOfText;
+  for (const std::string& name : names) {
+    const std::string text = platform::EscapeCodeSetText(name, codeSet);
+    const auto [seen, isNew] = nameOfText.emplace(text, name);
+    ASSERT_TRUE(isNew || seen->second == name)
+        << Hex(name) << " gives " << text << " as " << Hex(seen->second) << " does";
+    ASSERT_EQ(platform::UnescapeCodeSetText(text, codeSet), name) << text;
+    ASSERT_TRUE(platform::IsValidUtf8(text)) << text;
+  }
+}
+
+// The plain ones; those that hold a letter back for a mark (CP1255, CP1258,
+// TCVN5712-1), read one character from two codes (ARMSCII-8, BIG5,
+// BIG5-HKSCS, EUC-TW, CP932) or take up to four bytes; stateful ones.
+const char* const kCodeSets[] = {
+    "UTF-8",     "ISO-8859-1", "CP1252", "CP1255",      "CP1258",      "TCVN5712-1",
+    "ARMSCII-8", "GB18030",    "BIG5",   "BIG5-HKSCS",  "EUC-TW",      "EUC-JP",
+    "EUC-KR",    "SHIFT_JIS",  "CP932",  "ISO-2022-JP", "ISO-2022-KR", "UTF-7",
+};
+
+INSTANTIATE_TEST_SUITE_P(CodeSets, EscapeCodeSetTextNames, testing::ValuesIn(kCodeSets),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 }  // namespace

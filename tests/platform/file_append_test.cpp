@@ -32,15 +32,17 @@ mode_t ModeOf(const std::string& path) {
 }
 
 // A temporary folder and its descriptor, the way the log writer holds its
-// log folder.
+// log folder, and the writers' lock it appends under.
 struct Folder {
   testsupport::TempDir dir;
   platform::TFdHandle fd{open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  platform::TWritersLock lock;
 
   platform::TAppendResult Append(const std::string& name, const std::string& bytes,
                                  std::string* error = nullptr) {
-    return platform::AppendToFileLocked(fd.Fd(), name, bytes, error);
+    return platform::AppendToFileLocked(fd.Fd(), lock, name, bytes, error);
   }
+  std::string LockFile() const { return dir.file(platform::kWritersLockName); }
 };
 
 constexpr auto kWritten = platform::TAppendResult::Written;
@@ -52,6 +54,8 @@ TEST(AppendToFileLocked, CreatesOwnerOnlyThenAppendsAndNarrowsAnOlderFile) {
   ASSERT_EQ(f.Append("a.log", "two\r\n"), kWritten);
   EXPECT_EQ(testsupport::ReadFileBytes(file), "one\r\ntwo\r\n");
   EXPECT_EQ(ModeOf(file), 0600u);
+  EXPECT_EQ(ModeOf(f.LockFile()), 0600u);
+  EXPECT_EQ(testsupport::ReadFileBytes(f.LockFile()), "");
 
   const std::string older = f.dir.file("older.log");  // as earlier versions made them
   testsupport::WriteFileBytes(older, "old\r\n");
@@ -61,17 +65,22 @@ TEST(AppendToFileLocked, CreatesOwnerOnlyThenAppendsAndNarrowsAnOlderFile) {
   EXPECT_EQ(testsupport::ReadFileBytes(older), "old\r\nnew\r\n");
 }
 
-// Whatever is planted under the name, the append is refused (not worth
-// another attempt) and nothing outside the name is touched.
+// Whatever is planted under the log file's name or the writers' lock
+// file's, the append is refused (not worth another attempt) and nothing
+// outside the name is touched.
 TEST(AppendToFileLocked, RefusesLinksAndWhatIsNotItsOwnRegularFile) {
   Folder f;
   const std::string target = f.dir.file("target");
   const std::string name = f.dir.file("today.log");
+  const std::string lockName = f.LockFile();
+  constexpr auto kRefused = platform::TAppendResult::Refused;
+  constexpr auto kLockRefused = platform::TAppendResult::LockRefused;
   struct Case {
     const char* what;
     std::function<bool()> plant;  // false: cannot be set up here, skip
     std::string logName;
     const char* reason;
+    platform::TAppendResult result = kRefused;
   } cases[] = {
       {"link to a file", [&] { return symlink(target.c_str(), name.c_str()) == 0; }, "today.log",
        "a symbolic link"},
@@ -92,80 +101,188 @@ TEST(AppendToFileLocked, RefusesLinksAndWhatIsNotItsOwnRegularFile) {
       {"a path through a link, not a name",
        [&] { return symlink(f.dir.path().c_str(), name.c_str()) == 0; }, "today.log/target",
        "a path, not a name"},
+      {"the writers' lock file as a log", [] { return true; }, platform::kWritersLockName,
+       "the writers' lock file"},
+      {"lock file: link to a file", [&] { return symlink(target.c_str(), lockName.c_str()) == 0; },
+       "today.log", "a symbolic link", kLockRefused},
+      {"lock file: dangling link",
+       [&] { return symlink(f.dir.file("nowhere").c_str(), lockName.c_str()) == 0; }, "today.log",
+       "a symbolic link", kLockRefused},
+      {"lock file: hard link", [&] { return link(target.c_str(), lockName.c_str()) == 0; },
+       "today.log", "2 links", kLockRefused},
+      {"lock file: fifo", [&] { return mkfifo(lockName.c_str(), 0600) == 0; }, "today.log",
+       "not a regular file", kLockRefused},
+      {"lock file: directory", [&] { return mkdir(lockName.c_str(), 0700) == 0; }, "today.log",
+       "not a regular file", kLockRefused},
+      {"lock file of another user",
+       [&] {
+         testsupport::WriteFileBytes(lockName, "");
+         return geteuid() == 0 && chown(lockName.c_str(), 65534, 65534) == 0;
+       },
+       "today.log", "owned by uid 65534", kLockRefused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(name);
+    std::filesystem::remove_all(lockName);
     std::filesystem::remove(f.dir.file("nowhere"));
     testsupport::WriteFileBytes(target, "secret\n");
     ASSERT_EQ(chmod(target.c_str(), 0600), 0);
     if (!c.plant()) continue;
     std::string error;
-    EXPECT_EQ(f.Append(c.logName, "planted\r\n", &error), platform::TAppendResult::Refused);
+    EXPECT_EQ(f.Append(c.logName, "planted\r\n", &error), c.result);
     EXPECT_EQ(error, c.reason);
     EXPECT_EQ(testsupport::ReadFileBytes(target), "secret\n");
     EXPECT_FALSE(std::filesystem::exists(f.dir.file("nowhere")));
     EXPECT_EQ(ModeOf(target), 0600u);
+    if (c.result == kLockRefused) {
+      EXPECT_FALSE(std::filesystem::exists(name));
+    }
   }
 }
 
-TEST(AppendToFileLocked, AReaderCanNeitherOpenNorBlockIt) {
+// A reader (a tail, a grep, a log shipper) that opened an older log file
+// while others could still read it (0644, as earlier versions made them)
+// and holds any lock on it: no line waits for it, let alone is lost.
+TEST(AppendToFileLocked, AReadersLockOnALogFileStopsNoLine) {
+  for (const testsupport::TReaderLock kind :
+       {testsupport::TReaderLock::FlockShared, testsupport::TReaderLock::FlockExclusive,
+        testsupport::TReaderLock::PosixRead, testsupport::TReaderLock::OfdRead}) {
+    SCOPED_TRACE(testsupport::ReaderLockName(kind));
+    Folder f;
+    const std::string file = f.dir.file("older.log");
+    testsupport::WriteFileBytes(file, "old\r\n");
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    testsupport::TLockingReader reader(file, {kind});
+    ASSERT_TRUE(reader.Holding());
+    std::string expected = "old\r\n";
+    for (int i = 0; i < 5; ++i) {
+      const std::string line = "line " + std::to_string(i) + "\r\n";
+      std::string error;
+      EXPECT_EQ(f.Append("older.log", line, &error), kWritten) << error;
+      expected += line;
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(file), expected);
+    EXPECT_EQ(ModeOf(file), 0600u);  // nobody opens it again
+  }
+}
+
+// The lock that writers take is on a file no other user can open: a new
+// one is 0600, an older one that others could open is narrowed.
+TEST(AppendToFileLocked, NoOtherUserCanOpenTheWritersLockFile) {
   Folder f;
   ASSERT_EQ(chmod(f.dir.path().c_str(), 0755), 0);
-  const std::string file = f.dir.file("a.log");
+  testsupport::WriteFileBytes(f.LockFile(), "");
+  ASSERT_EQ(chmod(f.LockFile().c_str(), 0644), 0);
   ASSERT_EQ(f.Append("a.log", "one\r\n"), kWritten);
-
-  // A reader of the owner's own (a tail, a grep) holding any flock.
-  int reader = open(file.c_str(), O_RDONLY);
-  ASSERT_GE(reader, 0);
-  ASSERT_EQ(flock(reader, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(f.Append("a.log", "two\r\n"), kWritten);
-  close(reader);
-  EXPECT_EQ(testsupport::ReadFileBytes(file), "one\r\ntwo\r\n");
+  EXPECT_EQ(ModeOf(f.LockFile()), 0600u);
 
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    _exit(open(file.c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1);
+    const bool shut = open(f.LockFile().c_str(), O_RDONLY) < 0 && errno == EACCES &&
+                      open(f.dir.file("a.log").c_str(), O_RDONLY) < 0 && errno == EACCES;
+    _exit(shut ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another user opened the log";
-}
-
-// An older file others could read: one of them holds a read lock on it, so
-// our lock fails; the mode is narrowed all the same, so nobody opens it again.
-TEST(AppendToFileLocked, AnOlderFileIsNarrowedEvenWhileAReaderHoldsALock) {
-  Folder f;
-  const std::string file = f.dir.file("older.log");
-  testsupport::WriteFileBytes(file, "old\r\n");
-  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
-  const int reader = testsupport::HoldLock(file, F_RDLCK);
-  ASSERT_GE(reader, 0);
-
-  std::string error;
-  EXPECT_EQ(f.Append("older.log", "new\r\n", &error), platform::TAppendResult::Failed);
-  EXPECT_EQ(error.rfind("lock: ", 0), 0u) << error;
-  EXPECT_EQ(ModeOf(file), 0600u);
-  close(reader);
-  EXPECT_EQ(f.Append("older.log", "new\r\n"), kWritten);
-  EXPECT_EQ(testsupport::ReadFileBytes(file), "old\r\nnew\r\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another user opened them";
 }
 
 TEST(AppendToFileLocked, FailsWithReasonWhileAnotherWriterHoldsTheLock) {
   Folder f;
   const std::string file = f.dir.file("a.log");
   testsupport::WriteFileBytes(file, "kept\r\n");
-  const int writer = testsupport::HoldLock(file, F_WRLCK);
+  const int writer = testsupport::HoldWritersLock(f.dir.path());
   ASSERT_GE(writer, 0);
 
   std::string error;
   EXPECT_EQ(f.Append("a.log", "x\r\n", &error), platform::TAppendResult::Failed);
-  EXPECT_EQ(error.rfind("lock: ", 0), 0u) << error;
+  EXPECT_EQ(error, "lock: Resource temporarily unavailable");
   close(writer);
   EXPECT_EQ(testsupport::ReadFileBytes(file), "kept\r\n");
+  EXPECT_EQ(f.Append("a.log", "x\r\n"), kWritten);
+}
+
+// The lock file's descriptor is kept between lines, yet the lock is always
+// taken on the file that the folder written to holds under the name now:
+// the one another writer takes. Removed or replaced, or another folder
+// given (the log folder looked up again after a rename), it is opened anew.
+TEST(AppendToFileLocked, TheLockFollowsTheFolderWrittenTo) {
+  testsupport::TempDir dir;
+  const std::string logs = dir.file("logs"), moved = dir.file("moved");
+  ASSERT_EQ(mkdir(logs.c_str(), 0755), 0);
+  platform::TFdHandle first(open(logs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  platform::TWritersLock lock;
+  const auto append = [&](const platform::TFdHandle& folder, std::string* error = nullptr) {
+    return platform::AppendToFileLocked(folder.Fd(), lock, "a.log", "x\r\n", error);
+  };
+  const auto heldElsewhere = [&](const platform::TFdHandle& folder, const std::string& path) {
+    const int other = testsupport::HoldWritersLock(path);
+    EXPECT_GE(other, 0) << path;
+    std::string error;
+    const platform::TAppendResult result = append(folder, &error);
+    close(other);
+    EXPECT_EQ(result, platform::TAppendResult::Failed) << error;
+  };
+  ASSERT_EQ(append(first), kWritten);
+  const std::string lockFile = logs + "/" + platform::kWritersLockName;
+
+  ASSERT_EQ(unlink(lockFile.c_str()), 0);  // removed
+  ASSERT_EQ(append(first), kWritten);
+  heldElsewhere(first, logs);
+
+  ASSERT_EQ(rename(lockFile.c_str(), (logs + "/aside").c_str()), 0);  // replaced
+  testsupport::WriteFileBytes(lockFile, "");
+  ASSERT_EQ(chmod(lockFile.c_str(), 0600), 0);
+  heldElsewhere(first, logs);
+
+  ASSERT_EQ(rename(logs.c_str(), moved.c_str()), 0);  // a new folder at the path
+  ASSERT_EQ(mkdir(logs.c_str(), 0755), 0);
+  platform::TFdHandle second(open(logs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_EQ(append(second), kWritten);
+  heldElsewhere(second, logs);
+  const int inMoved = testsupport::HoldWritersLock(moved);  // no longer this folder's lock
+  EXPECT_EQ(append(second), kWritten);
+  close(inMoved);
+  EXPECT_EQ(testsupport::ReadFileBytes(logs + "/a.log"), "x\r\nx\r\n");
+}
+
+// A process forked while its parent writes a line must not share the
+// parent's lock: on a descriptor the two share, the child's lock would
+// simply be granted.
+struct ForkInMidLine {
+  static inline platform::TWritersLock* lock = nullptr;
+  static inline int folder = -1;
+  static inline int childResult = -1;
+  static ssize_t Call(int fd, const void* buf, size_t count) {
+    platform::SetWriteCall(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      std::string error;
+      const platform::TAppendResult result =
+          platform::AppendToFileLocked(folder, *lock, "a.log", "child\r\n", &error);
+      _exit(result == platform::TAppendResult::Failed && error.rfind("lock: ", 0) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    childResult = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return write(fd, buf, count);
+  }
+};
+
+TEST(AppendToFileLocked, AForkedChildTakesTheLockOnItsOwn) {
+  Folder f;
+  ASSERT_EQ(f.Append("a.log", "one\r\n"), kWritten);  // the lock file is open now
+  ForkInMidLine::lock = &f.lock;
+  ForkInMidLine::folder = f.fd.Fd();
+  platform::SetWriteCall(&ForkInMidLine::Call);
+  EXPECT_EQ(f.Append("a.log", "two\r\n"), kWritten);
+  platform::SetWriteCall(nullptr);
+  EXPECT_EQ(ForkInMidLine::childResult, 0) << "the child wrote while the parent held the lock";
+  EXPECT_EQ(testsupport::ReadFileBytes(f.dir.file("a.log")), "one\r\ntwo\r\n");
 }
 
 // A folder removed after it was opened: nothing can be made in it, and the
@@ -176,11 +293,16 @@ TEST(AppendToFileLocked, ARemovedFolderIsReportedAsGone) {
   ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
   platform::TFdHandle fd(open(sub.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   ASSERT_TRUE(fd.Valid());
-  ASSERT_EQ(rmdir(sub.c_str()), 0);
+  platform::TWritersLock lock;
+  ASSERT_EQ(platform::AppendToFileLocked(fd.Fd(), lock, "a.log", "x\r\n"), kWritten);
+  std::filesystem::remove_all(sub);
   std::string error;
-  EXPECT_EQ(platform::AppendToFileLocked(fd.Fd(), "a.log", "x\r\n", &error),
+  EXPECT_EQ(platform::AppendToFileLocked(fd.Fd(), lock, "a.log", "x\r\n", &error),
             platform::TAppendResult::FolderGone);
   EXPECT_FALSE(std::filesystem::exists(sub));
+  platform::TWritersLock fresh;
+  EXPECT_EQ(platform::AppendToFileLocked(fd.Fd(), fresh, "a.log", "x\r\n", &error),
+            platform::TAppendResult::FolderGone);
 }
 
 // A writer killed in mid-write leaves bytes after the last line end; the
@@ -268,6 +390,8 @@ TEST(AppendToFileLocked, LinesOfSeveralProcessesNeverMix) {
   const std::string file = f.dir.file("shared.log");
   constexpr int kProcesses = 3, kLines = 300;
   const std::string body(2000, 'x');  // longer than a pipe-sized write
+  // The children inherit a lock whose file is open already.
+  ASSERT_EQ(f.Append("shared.log", "p" + body + "\r\n"), kWritten);
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
     pid_t pid = fork();
@@ -295,7 +419,7 @@ TEST(AppendToFileLocked, LinesOfSeveralProcessesNeverMix) {
     start = end + 2;
     ++lines;
   }
-  EXPECT_EQ(lines, static_cast<size_t>(kProcesses * kLines));
+  EXPECT_EQ(lines, static_cast<size_t>(kProcesses * kLines) + 1);
 }
 
 // The text of line aSeq of writer aGen: "gen:seq:" and 10 to 3000 letters

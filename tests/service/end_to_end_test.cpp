@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "platform/file_append.h"
 #include "tests/service/service_process.h"
 #include "tests/support/log_wait.h"
 #include "tests/support/temp_dir.h"
@@ -90,13 +92,19 @@ TEST_F(EndToEnd, FirstTickRunsTheInitialCleanupAndSigtermStopsTheService) {
 // Log retention as the README describes it: the log folder listed as a
 // directory with the extension "nxlog" has the service delete its own old
 // daily files on a run, while today's file, still being written, stays.
+// The writers' lock file, never written after it was made, is as old as the
+// folder, yet hidden: no extension listed makes a run collect it.
 TEST_F(EndToEnd, ListingTheLogFolderCleansOldLogFiles) {
   const std::string old = logs + "/purgeway_2020.01.01.nxlog";
   WriteOldFile(old, "Purgeway Service|2020.01.01 09:00:00.000|info|old|1|root|||1\r\n");
+  const std::string lockFile = logs + "/" + platform::kWritersLockName;
+  WriteOldFile(lockFile, "");
+  chmod(lockFile.c_str(), 0600);
   WriteSettings(
       "[schedule]\r\nDaily=1\r\nDate=\r\nTime=10:30\r\ninitial=1\r\ndaysold=7\r\n\r\n"
       "[Directories]\r\n" +
-      logs + "=0\r\n\r\n[Fileextensions]\r\n1=nxlog\r\n\r\n[Logging]\r\nfulllogging=1\r\n");
+      logs +
+      "=0\r\n\r\n[Fileextensions]\r\n1=nxlog\r\n2=lock\r\n\r\n[Logging]\r\nfulllogging=1\r\n");
 
   int status = 0;
   bool ran = RunService(temp.path(), logs, {}, status);
@@ -105,8 +113,10 @@ TEST_F(EndToEnd, ListingTheLogFolderCleansOldLogFiles) {
   EXPECT_FALSE(fs::exists(old));
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(logs)) left.push_back(e.path().filename());
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0].rfind("purgeway_", 0), 0u) << left[0];
+  std::sort(left.begin(), left.end());
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0], platform::kWritersLockName);
+  EXPECT_EQ(left[1].rfind("purgeway_", 0), 0u) << left[1];
   std::string text = AllLogs(logs);
   EXPECT_NE(text.find("|info.deletefiles|Deleted:" + old + "|"), std::string::npos) << text;
   EXPECT_NE(text.find("|info.Deletefiles|1 Files deleted|"), std::string::npos) << text;

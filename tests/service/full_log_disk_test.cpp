@@ -1,7 +1,8 @@
 // The real Purgewaysvr program with its log folder on a full file system: a
 // cleanup is needed most when a disk is full, so the run keeps its pace, a
-// stop request is served as soon as the run is done, and the log says how
-// many lines it lost once there is room again.
+// stop request is served as soon as the run is done; stderr says at once
+// that the log cannot be written and at the run's end how many lines were
+// lost so far, and the log says how many it lost once there is room again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -99,10 +100,11 @@ class TCleanupSetup {
 };
 
 // Starts the service, sends SIGTERM once its run has deleted the first file
-// and, with `makeRoom`, frees the log's file system once the run has deleted
-// them all. Returns the seconds from start to exit; -1 when the run stopped
-// short (every file must be deleted: the run completes before a stop).
-// `status` is the exit status, `err` what the program wrote to stderr.
+// or, without `sigtermMidRun`, frees the log's file system once the run has
+// deleted them all and said at its end how many lines it lost so far, then
+// sends SIGTERM. Returns the seconds from start to exit; -1 when the run
+// stopped short (every file must be deleted: the run completes before a
+// stop). `status` is the exit status, `err` what the program wrote to stderr.
 double RunAndStop(TCleanupSetup& setup, bool sigtermMidRun, int& status, std::string& err) {
   const int inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   inotify_add_watch(inotifyFd, setup.data.c_str(), IN_DELETE);
@@ -112,6 +114,7 @@ double RunAndStop(TCleanupSetup& setup, bool sigtermMidRun, int& status, std::st
   if (ran && sigtermMidRun) kill(service.pid, SIGTERM);
   ran = ran && setup.WaitForFilesLeft(inotifyFd, 0);
   if (!sigtermMidRun) {
+    service.WaitForErr(" log lines could not be written so far: ");
     setup.MakeRoom();
     kill(service.pid, SIGTERM);
   }
@@ -150,6 +153,14 @@ TEST(FullLogDisk, RunKeepsItsPaceStopsPromptlyAndCountsTheLostLines) {
         << text;
     EXPECT_EQ(Count(err, " log lines could not be written: write: No space left on device\n"), 1u)
         << err;
+    // Said at once, once, and the count so far at the run's end.
+    const std::string failing = ": Log file cannot be written: " + setup.logs +
+                                ": write: No space left on device; lost lines are counted\n";
+    const std::string soFar =
+        " log lines could not be written so far: write: No space left on device\n";
+    EXPECT_EQ(Count(err, failing), 1u) << err;
+    EXPECT_EQ(Count(err, soFar), 1u) << err;
+    EXPECT_LT(err.find(failing), err.find(soFar)) << err;
     ASSERT_GE(text.size(), 2u);
     EXPECT_NE(text.find("|Purgeway Service Stopped|", text.rfind("\r\n", text.size() - 3)),
               std::string::npos)

@@ -1,7 +1,7 @@
 // Names as a run writes them into its log file: every character that shows
 // as nothing or as a blank is escaped, and under a code set other than UTF-8
-// a byte it cannot decode is logged as that byte, so two files never read as
-// one.
+// a byte it cannot decode, or one of a character it writes with other
+// bytes, is logged as that byte, so two files never read as one.
 #include <iconv.h>
 
 #include <algorithm>
@@ -57,16 +57,51 @@ TEST_F(LoggedNamesTest, NamesThatShowNothingOrABlankAreLoggedEscaped) {
   EXPECT_EQ(DeletedLines("UTF-8"), expected);
 }
 
-TEST_F(LoggedNamesTest, BytesTheCodeSetCannotDecodeAreLoggedAsBytesNotAsOneReplacement) {
-  const iconv_t cd = iconv_open("UTF-8", "EUC-JP");
-  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "iconv has no EUC-JP here";
+struct TCodeSetNames {
+  const char* what;
+  const char* codeSet;
+  std::vector<std::string> names;
+  std::vector<std::string> logged;  // sorted
+};
+void PrintTo(const TCodeSetNames& c, std::ostream* os) { *os << c.codeSet << ": " << c.what; }
+
+class LoggedNamesInCodeSetTest : public LoggedNamesTest,
+                                 public testing::WithParamInterface<TCodeSetNames> {};
+
+TEST_P(LoggedNamesInCodeSetTest, TwoNamesAreNeverLoggedAlike) {
+  const TCodeSetNames& c = GetParam();
+  const iconv_t cd = iconv_open("UTF-8", c.codeSet);
+  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "iconv has no " << c.codeSet << " here";
   iconv_close(cd);
-  // Under EUC-JP, "\xA4\xA2" is a kana; "\xFF" and "\xFD" start no character.
-  for (const char* name : {"\xa4\xa2\xff.log", "\xa4\xa2\xfd.log"})
-    MakeFile(data + "/" + name, 1, Now() - 30);
-  EXPECT_EQ(DeletedLines("EUC-JP"), (std::vector<std::string>{data + "/\xe3\x81\x82\\xFD.log",
-                                                              data + "/\xe3\x81\x82\\xFF.log"}));
+  for (const std::string& name : c.names) MakeFile(data + "/" + name, 1, Now() - 30);
+  std::vector<std::string> expected;
+  for (const std::string& logged : c.logged) expected.push_back(data + "/" + logged);
+  EXPECT_EQ(DeletedLines(c.codeSet), expected);
 }
+
+const TCodeSetNames kCodeSetNames[] = {
+    // "\xA4\xA2" is a kana; "\xFF" and "\xFD" start no character: each is
+    // logged as itself, not as one replacement character.
+    {"BytesNoCharacterStartsWith",
+     "EUC-JP",
+     {"\xa4\xa2\xff.log", "\xa4\xa2\xfd.log"},
+     {"\xe3\x81\x82\\xFD.log", "\xe3\x81\x82\\xFF.log"}},
+    // CP1255 holds a letter back for a mark that may follow.
+    {"ALetterBeforeAByteThatIsNoCharacter",
+     "CP1255",
+     {"\xe0\x81.log", "\x81.log"},
+     {"\\x81.log", "\xd7\x90\\x81.log"}},
+    // BIG5 reads both as U+2550 and writes it "\xA2\xA4".
+    {"TwoCodesOfOneCharacter",
+     "BIG5",
+     {"\xf9\xf9.log", "\xa2\xa4.log"},
+     {"\\xF9\\xF9.log", "\xe2\x95\x90.log"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(CodeSets, LoggedNamesInCodeSetTest, testing::ValuesIn(kCodeSetNames),
+                         [](const testing::TestParamInfo<TCodeSetNames>& info) {
+                           return std::string(info.param.what);
+                         });
 
 }  // namespace
 }  // namespace servicetest

@@ -23,6 +23,7 @@ class LifecycleTest : public ServiceFixture {
     platform::TServiceApplication app(1, argv);
     auto module = std::make_unique<Tpurgewayservice>(settingsFolder);
     Tpurgewayservice& svc = *module;
+    svc.settingsWatch.quietMs = settingsQuietMs;
     svc.Logger.setOnLog([this](platform::TPersistent*, const nxLogging::TNxLoggerMessage& m) {
       log.push_back({m.LogLevel(), m.LogModule(), m.LogMessage()});
     });

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -23,17 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::AllLogs;
 using testsupport::WaitForLog;
-
-// A daily time twelve hours away: no scheduled run comes during a test,
-// only the initial one.
-std::string FarTime() {
-  const time_t later = time(nullptr) + 12 * 3600;
-  tm local{};
-  localtime_r(&later, &local);
-  char text[8];
-  strftime(text, sizeof text, "%H:%M", &local);
-  return text;
-}
 
 // Settings that delete the old ".log" files of `data` once, at start.
 std::string InitialRunOf(const std::string& data) {

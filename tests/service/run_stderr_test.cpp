@@ -1,14 +1,21 @@
 // What a cleanup run says on stderr (the terminal, the journal) against what
 // its log file keeps: a path too long to enter is whole in the file and
 // shortened on stderr only; one run sends at most 100 error lines to stderr,
-// then one line that counts the rest and names the file that has them.
+// then one line that counts the rest and names the file that has them; and
+// what remembering its lines until the next run costs.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer's runtime has it; GCC ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "platform/event_log.h"
+#include "platform/file_append.h"
 #include "tests/service/service_fixture.h"
 #include "tests/support/log_wait.h"
 #include "tests/support/stderr_capture.h"
@@ -108,18 +115,26 @@ TEST_F(RunStderrTest, ARunSaysAHundredErrorsOnStderrThenCountsTheRestAndNamesThe
   for (int i = 0; i < 150; ++i) names.push_back(std::to_string(1000 + i) + std::string(251, 'n'));
   TTooLongFolders folders(data, names);
   const std::string logFile = settingsFolder + "logs/purgeway_2024.03.05.nxlog";
+  const std::string logFolder = settingsFolder + "logs";
   const struct {
     const char* title;
     std::string logging;
-    std::string last;  // the run's last stderr line
+    mode_t logFolderMode;  // 0777: refused, others could plant names in it
+    std::string last;      // the run's last stderr line
   } cases[] = {
-      {"logging on", "", Said("50 more errors in this run; see " + logFile)},
-      {"logging off", "[Logging]\nloggingon=0\n",
+      {"logging on", "", 0755, Said("50 more errors in this run; see " + logFile)},
+      {"logging off", "[Logging]\nloggingon=0\n", 0755,
        Said("50 more errors in this run; file logging is off")},
+      {"log folder refused", "", 0777,
+       Said("50 more errors in this run; the log folder was refused: " + logFolder)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    std::filesystem::remove_all(settingsFolder + "logs");
+    std::filesystem::remove_all(logFolder);
+    std::filesystem::create_directories(settingsFolder);
+    ASSERT_EQ(chmod(settingsFolder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(logFolder.c_str(), c.logFolderMode), 0);
+    ASSERT_EQ(chmod(logFolder.c_str(), c.logFolderMode), 0);
     WriteHourly(c.logging);
     testsupport::TStderrCapture capture(temp.file("stderr"));
     Start();
@@ -129,12 +144,82 @@ TEST_F(RunStderrTest, ARunSaysAHundredErrorsOnStderrThenCountsTheRestAndNamesThe
     ASSERT_GE(err.size(), c.last.size());
     EXPECT_EQ(err.substr(err.size() - c.last.size()), c.last) << err;
     // The log file keeps every line.
-    if (c.logging.empty()) {
+    if (c.logging.empty() && c.logFolderMode == 0755) {
       EXPECT_EQ(Count(Logs(), "|error|Path too long, not entered: "), 150u);
     }
     // Unchanged in the next run: not said again, nothing held back to count.
     EXPECT_EQ(RunAt(11, capture), "");
   }
+}
+
+// The bytes the process holds allocated.
+size_t AllocatedBytes() {
+#ifdef __SANITIZE_ADDRESS__
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A run that met thousands of folders a user made too long to enter keeps
+// a few bytes per line until the next run ends, not the paths: one run after
+// another, the memory held stays small.
+TEST_F(RunStderrTest, ARunKeepsAFewBytesPerLineNotThePaths) {
+  constexpr int kFolders = 3000;
+  WriteHourly("[Logging]\nloggingon=0\n");
+  testsupport::TStderrCapture capture(temp.file("stderr"));
+  Start();
+  RunAt(9, capture);  // a run over an empty folder, which warms the walk up
+  std::vector<std::string> names;
+  for (int i = 0; i < kFolders; ++i)
+    names.push_back(std::to_string(10000 + i) + std::string(245, 'n'));
+  TTooLongFolders folders(data, names);
+  const size_t before = AllocatedBytes();
+  EXPECT_NE(RunAt(10, capture).find(": Path too long, not entered: "), std::string::npos);
+  for (int hour : {10, 11, 12}) {
+    SCOPED_TRACE(hour);
+    if (hour > 10) RunAt(hour, capture);
+    // Each path alone is over 4,000 bytes long.
+    const double perFolder = (static_cast<double>(AllocatedBytes()) - before) / kFolders;
+    EXPECT_LT(perFolder, 256.0);
+  }
+}
+
+ssize_t DiskFull(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+// With the log disk full, a run says at once that its lines are lost, once,
+// and at its end how many so far; the first line written once there is room
+// again carries the count, and no run's end repeats it.
+TEST_F(RunStderrTest, ALogThatCannotBeWrittenIsSaidAtOnceAndCountedAtTheRunsEnd) {
+  for (int i = 0; i < 3; ++i) MakeFile(data + "/old" + std::to_string(i) + ".log", 10, Now() - 30);
+  WriteHourly("[Logging]\nfulllogging=1\n");
+  testsupport::TStderrCapture capture(temp.file("stderr"));
+  Start();
+  const std::string reason = "write: No space left on device";
+  const size_t before = log.size();
+  platform::SetWriteCall(&DiskFull);
+  const std::string err = RunAt(10, capture);
+  platform::SetWriteCall(nullptr);
+  const size_t lost = log.size() - before;
+  EXPECT_GE(lost, 8u);  // its kind, the folder, three deletions, the totals, its completion
+  const std::string failing = Said("Log file cannot be written: " + settingsFolder +
+                                   "logs: " + reason + "; lost lines are counted");
+  // All but the line of the tick that follows the run's end.
+  const std::string soFar =
+      Said(std::to_string(lost - 1) + " log lines could not be written so far: " + reason);
+  EXPECT_EQ(Count(err, failing), 1u) << err;
+  ASSERT_GE(err.size(), soFar.size());
+  EXPECT_EQ(err.substr(err.size() - soFar.size()), soFar) << err;
+
+  EXPECT_EQ(RunAt(11, capture), Said(std::to_string(lost) + " log lines could not be written: " +
+                                     reason));  // said with the first line written
+  EXPECT_EQ(Count(Logs(),
+                  "|" + std::to_string(lost) + " log lines could not be written: " + reason + "|"),
+            1u);
 }
 
 }  // namespace

@@ -127,14 +127,15 @@ TEST_F(ScheduleTest, TicksRunExactlyWhenTheScheduleSays) {
   }
 }
 
-TEST_F(ScheduleTest, MissingSettingsAreReportedInOrderOnEveryTick) {
-  // No settings file at all.
+// Without a settings file nothing is missing but the file: the start names
+// it, and the ticks say nothing of the schedule.
+TEST_F(ScheduleTest, WithoutASettingsFileTheStartNamesItAndTheTicksSayNothing) {
   Tpurgewayservice& svc = Start();
+  EXPECT_EQ(TickLines(0), "Settings file not found: " + settingsFolder + "settings.ini");
   for (int tick = 0; tick < 2; ++tick) {
     size_t from = log.size();
     svc.timerfire(svc.purgewayrun);
-    EXPECT_EQ(TickLines(from),
-              "Date or Time not set; Directories not set; File extensions not set");
+    EXPECT_EQ(TickLines(from), "");
   }
 }
 

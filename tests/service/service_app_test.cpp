@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -631,38 +632,77 @@ TEST(ServiceRun, StopSignalDuringStartEndsTheServiceBeforeAnyTick) {
   }
 }
 
+// Serves one module without a controlling terminal, as under systemd;
+// `prepare` gives it its handlers. The exit status, once the application
+// and its module are freed.
+int ServeWithoutTerminal(
+    const std::function<void(platform::TServiceApplication&, platform::TService&)>& prepare) {
+  char program[] = "Purgewaysvr";
+  char* argv[] = {program};
+  platform::TServiceApplication app(1, argv);
+  app.HasControllingTerminal = [] { return false; };
+  auto module = std::make_unique<platform::TService>();
+  prepare(app, *module);
+  app.AddService(std::move(module));
+  return app.Run();
+}
+
 // Without a controlling terminal (as under systemd) SIGHUP is no stop but a
 // request to read the settings again: the modules' OnReload runs in the
 // main thread once the start is done (one that came during the start
 // included), each time, and the service goes on until it is stopped.
 TEST(ServiceRun, HangUpWithoutATerminalReloadsAndTheServiceGoesOn) {
-  char program[] = "Purgewaysvr";
-  char* argv[] = {program};
   std::vector<std::string> events;
-  int status;
-  {
-    platform::TServiceApplication app(1, argv);
-    app.HasControllingTerminal = [] { return false; };
-    auto module = std::make_unique<platform::TService>();
-    const std::thread::id main = std::this_thread::get_id();
-    module->OnStart = [&](platform::TService&, bool&) {
-      events.push_back("start");
-      kill(getpid(), SIGHUP);
-    };
-    module->OnReload = [&](platform::TService&) {
-      EXPECT_EQ(std::this_thread::get_id(), main);
-      events.push_back("reload");
-      if (events.size() < 3)
-        kill(getpid(), SIGHUP);
-      else
-        app.Terminate();
-    };
-    module->OnDestroy = [&](platform::TService&) { events.push_back("destroy"); };
-    app.AddService(std::move(module));
-    status = app.Run();
-  }
+  const std::thread::id main = std::this_thread::get_id();
+  const int status =
+      ServeWithoutTerminal([&](platform::TServiceApplication& app, platform::TService& module) {
+        module.OnStart = [&](platform::TService&, bool&) {
+          events.push_back("start");
+          kill(getpid(), SIGHUP);
+        };
+        module.OnReload = [&](platform::TService&) {
+          EXPECT_EQ(std::this_thread::get_id(), main);
+          events.push_back("reload");
+          if (events.size() < 3)
+            kill(getpid(), SIGHUP);
+          else
+            app.Terminate();
+        };
+        module.OnDestroy = [&](platform::TService&) { events.push_back("destroy"); };
+      });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(events, (std::vector<std::string>{"start", "reload", "reload", "destroy"}));
+}
+
+// Hang-ups that come while a long tick runs ask for one reload after it,
+// not one each: every reload reads the same settings.
+TEST(ServiceRun, HangUpsDuringALongTickMakeOneReloadAfterIt) {
+  std::vector<std::string> events;
+  const int status = ServeWithoutTerminal([&](platform::TServiceApplication& app,
+                                              platform::TService& module) {
+    module.OnStart = [&](platform::TService&, bool&) {
+      platform::TMessageLoop::Main().Post([&] {
+        events.push_back("tick");
+        for (int i = 0; i < 3; ++i) {
+          kill(getpid(), SIGHUP);
+          // Taken by the service thread before the next is sent, so none
+          // merges with another in the kernel.
+          sigset_t pending;
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          do {
+            std::this_thread::yield();
+            sigpending(&pending);
+          } while (sigismember(&pending, SIGHUP) && std::chrono::steady_clock::now() < deadline);
+        }
+        // Each hang-up was taken, and so handled, only after the one before
+        // it: what the first two asked for is posted before this.
+        platform::TMessageLoop::Main().Post([&] { app.Terminate(); });
+      });
+    };
+    module.OnReload = [&](platform::TService&) { events.push_back("reload"); };
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"tick", "reload"}));
 }
 
 // A start handler that hangs (a blocking file, a dead mount) cannot hold a

@@ -86,6 +86,7 @@ class ServiceFixture : public ::testing::Test {
   // Creates the module and runs its start handler at the clock's time.
   Tpurgewayservice& Start() {
     service = std::make_unique<Tpurgewayservice>(settingsFolder);
+    service->settingsWatch.quietMs = settingsQuietMs;
     service->Logger.setOnLog([this](platform::TPersistent*, const nxLogging::TNxLoggerMessage& m) {
       log.push_back({m.LogLevel(), m.LogModule(), m.LogMessage()});
     });
@@ -99,6 +100,7 @@ class ServiceFixture : public ::testing::Test {
   }
   // Places the clock at a POSIX time; local times then follow the time zone.
   void AtReal(time_t secs) { fClock.SetReal({secs, 0}); }
+  void AtReal(const timespec& at) { fClock.SetReal(at); }
 
   // Messages of the given module, in order.
   std::vector<std::string> Messages(const std::string& module) const {
@@ -136,6 +138,10 @@ class ServiceFixture : public ::testing::Test {
 
   testsupport::TempDir temp;
   std::string settingsFolder;
+  // How long the module wants a settings file to stand still. The files the
+  // tests write have the real time, in the future of the fake clock: only
+  // the tests of that rule set it.
+  int64_t settingsQuietMs = 0;
   std::string data;  // a folder for files to clean, without trailing "/"
   std::vector<TCaptured> log;
   std::unique_ptr<Tpurgewayservice> service;  // after `log`, which its logger writes to

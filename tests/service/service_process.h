@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,11 +39,14 @@ enum class TTerminal {
 // to its environment, each replacing an inherited variable of its name; a
 // PURGEWAY_TICK_MS there replaces the 100 ms), its standard output and error
 // in files of `outDir`; with `errFd` set, its standard error is a copy of that
-// descriptor instead.
+// descriptor instead. With `uid` set it runs as that user and group, without
+// supplementary groups (through setpriv, which kSetpriv names).
 struct TServiceProcess {
+  static constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
   TServiceProcess(const std::string& programData, const std::string& outDir,
                   std::vector<std::string> args = {}, std::vector<std::string> extraEnv = {},
-                  int errFd = -1, TTerminal terminal = TTerminal::Inherit)
+                  int errFd = -1, TTerminal terminal = TTerminal::Inherit, uid_t uid = 0)
       : outFile(outDir + "/stdout"), errFile(outDir + "/stderr") {
     auto replaced = [&extraEnv](const char* entry) {
       for (const std::string& extra : extraEnv)
@@ -63,6 +67,11 @@ struct TServiceProcess {
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string program = PURGEWAYSVR_PATH;
+    if (uid != 0) {
+      const std::string id = std::to_string(uid);
+      args.insert(args.begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", program});
+      program = kSetpriv;
+    }
     std::vector<char*> argv{program.data()};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -147,6 +156,43 @@ struct TServiceProcess {
   bool spawned = false;
   bool ended = false;
 };
+
+// The program's reads of one settings file, seen through inotify: each read
+// ends with the file closed unwritten.
+class TSettingsReads {
+ public:
+  explicit TSettingsReads(const std::string& file) : fFd(inotify_init1(IN_CLOEXEC)) {
+    if (fFd >= 0) inotify_add_watch(fFd, file.c_str(), IN_CLOSE_NOWRITE);
+  }
+  ~TSettingsReads() {
+    if (fFd >= 0) close(fFd);
+  }
+  TSettingsReads(const TSettingsReads&) = delete;
+  TSettingsReads& operator=(const TSettingsReads&) = delete;
+
+  // Waits, without sleeping, for the next read to end (reads that ended
+  // since the last call count); false when none does within 20 s.
+  bool Next() {
+    pollfd p{fFd, POLLIN, 0};
+    if (fFd < 0 || poll(&p, 1, 20000) <= 0) return false;
+    char buf[4096];
+    return read(fFd, buf, sizeof buf) > 0;
+  }
+
+ private:
+  int fFd;
+};
+
+// A daily time twelve hours away, as the settings write it: no scheduled run
+// comes during a test, only an initial one.
+inline std::string FarTime() {
+  const time_t later = time(nullptr) + 12 * 3600;
+  tm local{};
+  localtime_r(&later, &local);
+  char text[8];
+  strftime(text, sizeof text, "%H:%M", &local);
+  return text;
+}
 
 // A settings folder only root can change, below `temp` (the PROGRAMDATA to
 // run with), holding `settings` and an empty log folder "logs".

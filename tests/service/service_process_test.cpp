@@ -143,6 +143,63 @@ TEST(ServiceProcess, SettingsFolderThatCannotBeCreatedIsReported) {
       << service.Err();
 }
 
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// Without a settings file the service says once where it belongs, on stderr
+// and in the log, in place of the lines of what it lacks; once a file is
+// there, its own errors follow.
+TEST(ServiceProcess, AMissingSettingsFileIsNamedOnce) {
+  testsupport::TempDir temp, out;
+  const std::string folder = MakeSettingsFolder(temp, "");
+  fs::remove(folder + "/settings.ini");
+  const std::string line = "Settings file not found: " + folder + "/settings.ini";
+  TServiceProcess service(temp.path(), out.path());
+  ASSERT_TRUE(service.spawned);
+  EXPECT_TRUE(service.WaitForErr(line + "\n")) << service.Err();
+  // Ticks go on without it; the file's errors show that some have passed.
+  testsupport::WriteFileBytes(folder + "/settings.ini", "[schedule]\r\nDaily=1\r\nTime=10:30\r\n");
+  EXPECT_TRUE(service.WaitForErr("File extensions not set\n")) << service.Err();
+  kill(service.pid, SIGTERM);
+  EXPECT_EQ(service.Wait(), 0);
+  EXPECT_EQ(service.Err(), "Purgewaysvr: " + line +
+                               "\nPurgewaysvr: Directories not set\nPurgewaysvr: File extensions "
+                               "not set\n");
+  const std::string text = AllLogs(folder + "/logs");
+  EXPECT_EQ(Count(text, "|error|" + line + "|"), 1u) << text;
+  EXPECT_EQ(Count(text, "Date or Time not set"), 0u) << text;
+}
+
+// Started as a user other than root, the service says so once at start, on
+// stderr and in the log, with what it means.
+TEST(ServiceProcess, StartedAsAnotherUserItSaysSoOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start it as another user";
+  if (access(TServiceProcess::kSetpriv, X_OK) != 0) GTEST_SKIP() << "no setpriv here";
+  const uid_t user = 65534;
+  testsupport::TempDir temp, out;
+  // A log folder the user may write; the settings stay root's.
+  const std::string logs = temp.file("userlogs");
+  ASSERT_EQ(mkdir(logs.c_str(), 0755), 0);
+  ASSERT_EQ(chown(logs.c_str(), user, user), 0);
+  MakeSettingsFolder(
+      temp, "[schedule]\r\nDaily=1\r\nTime=10:30\r\n\r\n[Logging]\r\ndir=" + logs + "\r\n");
+  TServiceProcess service(temp.path(), out.path(), {}, {}, -1, TTerminal::Inherit, user);
+  ASSERT_TRUE(service.spawned);
+  // A tick after the start's lines.
+  EXPECT_TRUE(service.WaitForErr("File extensions not set\n")) << service.Err();
+  kill(service.pid, SIGTERM);
+  EXPECT_EQ(service.Wait(), 0);
+  const std::string line =
+      "Not running as root but as uid 65534: only files that uid 65534 may delete are deleted, "
+      "and a service running as root on these settings is not kept out";
+  EXPECT_EQ(Count(service.Err(), "Purgewaysvr: warning: " + line + "\n"), 1u) << service.Err();
+  const std::string text = AllLogs(logs);
+  EXPECT_EQ(Count(text, "|warn|" + line + "|"), 1u) << text;
+}
+
 // Runs the program on the settings folder below `temp` (with `env` added
 // to its environment), its output in `out`, until its first tick has said
 // "File extensions not set" on stderr, then stops it with SIGTERM, which

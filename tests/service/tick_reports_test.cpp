@@ -1,7 +1,8 @@
 // What a tick's error lines repeat, tick after tick on the fake clock: on
 // stderr (the terminal, the journal) an unchanged error comes once, while
 // the daily log file keeps every tick's lines; an unreadable start date or
-// time is said once per value, in the log file too.
+// time is said once per value, and a missing settings file once while it is
+// missing, in the log file too.
 #include <algorithm>
 
 #include "platform/event_log.h"
@@ -54,7 +55,7 @@ const char* kNoRunKind =
 const char* kNoRunKindNoDirectories =
     "[schedule]\nDaily=0\nDate=01.01.2024\nTime=10:30\n\n[Fileextensions]\n1=log\n";
 
-const char* kMissingAll = "Date or Time not set; Directories not set; File extensions not set";
+const char* kNotFound = "Settings file not found: {file}";
 const char* kNoRunKindLine = "No run kind set: one of Hourly, Daily, Monthly must be 1";
 const char* kNoDirectoriesAndRunKind =
     "Directories not set; No run kind set: one of Hourly, Daily, Monthly must be 1";
@@ -90,12 +91,13 @@ class TickReportsTest : public ServiceFixture {
 
 TEST_F(TickReportsTest, RepeatedErrorsReachStderrOnceAndUnreadableStartValuesOncePerValue) {
   const TReportCase cases[] = {
-      {"missing settings: stderr once, the log every tick; again after a tick without them",
-       {{nullptr, kMissingAll, kMissingAll},
-        {nullptr, "", kMissingAll},
-        {nullptr, "", kMissingAll},
+      {"no settings file: named once, on stderr and in the log, again after a tick with one",
+       {{nullptr, "", ""},  // the start named it
+        {nullptr, "", ""},
         {kComplete, "", ""},
-        {nullptr, kMissingAll, kMissingAll}}},
+        {nullptr, kNotFound, kNotFound},
+        {nullptr, "", ""},
+        {nullptr, "", ""}}},
       {"a changed error goes out at once, the unchanged ones do not",
        {{kNoDirectories, "Directories not set; File extensions not set",
          "Directories not set; File extensions not set"},
@@ -144,8 +146,9 @@ TEST_F(TickReportsTest, RepeatedErrorsReachStderrOnceAndUnreadableStartValuesOnc
       const size_t logFrom = log.size();
       const size_t errFrom = capture.Peek().size();
       svc.timerfire(svc.purgewayrun);
-      EXPECT_EQ(Messages(capture.Peek().substr(errFrom)), t.err);
-      EXPECT_EQ(LoggedErrors(logFrom), t.logged);
+      const std::string file = settingsFolder + "settings.ini";
+      EXPECT_EQ(Messages(capture.Peek().substr(errFrom)), ReplaceAll(t.err, "{file}", file));
+      EXPECT_EQ(LoggedErrors(logFrom), ReplaceAll(t.logged, "{file}", file));
     }
   }
 }
@@ -201,6 +204,7 @@ TEST_F(TickReportsTest, ARunsUnchangedErrorReachesStderrOnceAcrossTheTicksBetwee
 // The log file itself, not only what the logger was handed, keeps the
 // repeated lines that stderr leaves out.
 TEST_F(TickReportsTest, TheDailyLogFileKeepsEveryRepeatedLine) {
+  WriteSettings(kNoDirectories);
   testsupport::TStderrCapture capture(temp.file("stderr"));
   Tpurgewayservice& svc = Start();
   for (int tick = 1; tick <= 3; ++tick) {
