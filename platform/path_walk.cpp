@@ -144,14 +144,14 @@ class TWalker {
   // it is not theirs. The first component of such a user is remembered.
   bool KeepsOwner(const struct stat& st, const std::string& path, const struct stat& holder) {
     if (!fPolicy.keepUserOwner) return true;
-    if (!fUserPassed) {
-      if (st.st_uid == 0) return true;
-      fUserPassed = true;
-      fResult.userPath = path;
-      fResult.user = st;
+    const bool passed = fOwner.Passed();
+    if (fOwner.Admits(st.st_uid)) {
+      if (!passed && fOwner.Passed()) {
+        fResult.userPath = path;
+        fResult.user = st;
+      }
       return true;
     }
-    if (st.st_uid == fResult.user.st_uid) return true;
     fResult.entry = st;
     fResult.holder = holder;
     return Stop(TWalkStop::OwnerChange, path);
@@ -236,7 +236,7 @@ class TWalker {
   std::vector<TLevel> fChain;
   std::deque<std::string> fTodo;
   int fLinks = 0;
-  bool fUserPassed = false;  // fResult.user holds the first user's component
+  TOwnerRule fOwner;  // once passed, fResult.user holds the first user's component
   TPathWalk fResult;
 };
 

@@ -76,6 +76,29 @@ struct TPathWalkPolicy {
   bool keepUserOwner = false;
 };
 
+// The owner rule of keepUserOwner, one component at a time: once a
+// component of a user other than root has been passed, every later one must
+// be that user's. A walk below a configured folder keeps it too.
+class TOwnerRule {
+ public:
+  // Whether a component owned by `uid` may come next. The first one of a
+  // user other than root makes that user the only owner allowed after it.
+  bool Admits(uid_t uid) {
+    if (fPassed) return uid == fUser;
+    if (uid != 0) {
+      fPassed = true;
+      fUser = uid;
+    }
+    return true;
+  }
+  bool Passed() const { return fPassed; }
+  uid_t User() const { return fUser; }
+
+ private:
+  bool fPassed = false;
+  uid_t fUser = 0;
+};
+
 enum class TWalkStop {
   None,             // the folder was reached
   HoldsNul,         // the path holds a NUL byte
@@ -101,8 +124,9 @@ struct TPathWalk {
   int error = 0;          // SystemError: the errno
   // UntrustedFolder: the rule `entry` failed.
   TFolderRule failedRule = TFolderRule::Any;
-  // OwnerChange: the first component of a user other than root that the walk
-  // passed, as walked, and what it is.
+  // With keepUserOwner: the first component of a user other than root that
+  // the walk passed, as walked, and what it is; empty when it passed none.
+  // OwnerChange names it; a folder reached lies below it.
   std::string userPath;
   struct stat user {};
   // OwnerChange where a ".." or a link with an absolute target led out of

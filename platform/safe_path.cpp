@@ -26,23 +26,27 @@ std::string RenamableRefusal(const std::string& path, const struct stat& folder)
   return path + " can be renamed in by " + who + "; chmod +t or chmod " + bits + "-w on it";
 }
 
+constexpr const char* kRelink = ", who can change where it leads; configure the folder it leads to";
+
+// The user's folder the walk passed.
+TUserFolder UserOf(const TPathWalk& walk) {
+  return {walk.userPath, walk.user.st_uid, S_ISLNK(walk.user.st_mode)};
+}
+
 // Why the component the walk stopped at is refused: it is not owned by the
 // user whose folder (or link) the walk passed before it, and that user can
 // rename it away and put another folder in its place; or a ".." or a link
 // led back out of that user's folders.
 std::string OwnerRefusal(const TPathWalk& walk) {
-  const std::string owner = std::to_string(walk.user.st_uid);
-  const std::string of = walk.userPath + " of uid " + owner;
-  const std::string belongs = walk.path + " belongs to uid " + std::to_string(walk.entry.st_uid);
-  const char* const relink = ", who can change where it leads; configure the folder it leads to";
-  if (S_ISLNK(walk.user.st_mode)) return belongs + ", reached through " + of + relink;
-  const size_t n = walk.step.size();
-  if (n >= 3 && walk.step.compare(n - 3, 3, "/..") == 0)
-    return walk.step + " leads back out of " + of + "; configure the path without \"..\"";
-  if (!walk.step.empty()) return walk.step + " leads out of " + of + relink;
-  return belongs + ", inside " + of + ", who can rename it; " +
-         (S_ISLNK(walk.entry.st_mode) ? "chown -h " : "chown ") + owner + " " + walk.path +
-         " if it is meant to be theirs, else chown root " + walk.userPath;
+  const TUserFolder user = UserOf(walk);
+  if (!user.link && !walk.step.empty()) {
+    const std::string of = user.path + " of uid " + std::to_string(user.uid);
+    const size_t n = walk.step.size();
+    if (n >= 3 && walk.step.compare(n - 3, 3, "/..") == 0)
+      return walk.step + " leads back out of " + of + "; configure the path without \"..\"";
+    return walk.step + " leads out of " + of + kRelink;
+  }
+  return OwnerChangeRefusal(walk.path, walk.entry.st_uid, S_ISLNK(walk.entry.st_mode), user);
 }
 
 TDirHandle Refuse(std::string& why, std::string reason) {
@@ -53,7 +57,17 @@ TDirHandle Refuse(std::string& why, std::string reason) {
 
 }  // namespace
 
-TDirHandle OpenDirectorySafely(const std::string& path, std::string& why) {
+std::string OwnerChangeRefusal(const std::string& path, uid_t uid, bool link,
+                               const TUserFolder& user) {
+  const std::string owner = std::to_string(user.uid);
+  const std::string of = user.path + " of uid " + owner;
+  const std::string belongs = path + " belongs to uid " + std::to_string(uid);
+  if (user.link) return belongs + ", reached through " + of + kRelink;
+  return belongs + ", inside " + of + ", who can rename it; " + (link ? "chown -h " : "chown ") +
+         owner + " " + path + " if it is meant to be theirs, else chown root " + user.path;
+}
+
+TDirHandle OpenDirectorySafely(const std::string& path, std::string& why, TUserFolder* user) {
   why.clear();
   // Folders on the way may be anyone's (a user's own home is theirs to
   // rearrange), but none may let others rename in it: a folder renamed onto
@@ -71,6 +85,7 @@ TDirHandle OpenDirectorySafely(const std::string& path, std::string& why) {
   TPathWalk walk = WalkPath(path, policy);
   switch (walk.stop) {
     case TWalkStop::None:
+      if (user) *user = UserOf(walk);
       return std::move(walk.folder);
     case TWalkStop::HoldsNul:
       return Refuse(why, "the path holds a NUL byte");

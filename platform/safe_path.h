@@ -24,14 +24,30 @@
 
 namespace platform {
 
+// The first folder (or followed link) of a user other than root on the way
+// to a configured folder: that folder lies below it, and a walk inside it
+// may enter only that user's folders.
+struct TUserFolder {
+  std::string path;  // as walked; empty when the way passed none
+  uid_t uid = 0;
+  bool link = false;
+};
+
 // The directory `path` names, opened O_RDONLY | O_DIRECTORY. On failure the
 // handle is invalid and either
 // - `why` says why the path is refused (a NUL byte in it, not absolute, a
 //   link that may not be followed, a folder above that others may rename in,
 //   a component of another owner inside a user's folder, named in `why` as
 //   walked), errno EPERM; or
-// - `why` is empty and errno holds the system's reason (ENOENT, ENOTDIR,
-//   ELOOP for more than 40 links, EMFILE, ...).
-TDirHandle OpenDirectorySafely(const std::string& path, std::string& why);
+// - `why` is empty and errno holds the system's reason (ENOENT, ENOTDIR for
+//   a component that is no folder, ELOOP for more than 40 links, EMFILE, ...).
+// On success `user`, when given, receives the user's folder the way passed.
+TDirHandle OpenDirectorySafely(const std::string& path, std::string& why,
+                               TUserFolder* user = nullptr);
+
+// Why `path`, owned by `uid` (a link when `link`), is refused below `user`'s
+// folder, who can rename it or change where it leads, and what mends it.
+std::string OwnerChangeRefusal(const std::string& path, uid_t uid, bool link,
+                               const TUserFolder& user);
 
 }  // namespace platform

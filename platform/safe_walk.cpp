@@ -25,11 +25,11 @@ TEntryKind KindOfMode(mode_t mode) {
 void FillInfo(const struct stat& st, TEntryInfo& info) {
   info.kind = KindOfMode(st.st_mode);
   info.size = static_cast<int64_t>(st.st_size);
-  info.lastWrite = DateTimeFromTimespec(st.st_mtim);
   info.mtime = st.st_mtim;
   info.readOnly = S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
   info.dev = st.st_dev;
   info.ino = st.st_ino;
+  info.uid = st.st_uid;
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ bool ReadDirectory(const TDirHandle& dir, std::vector<TDirEntry>& entries) {
           kind = TEntryKind::Other;
           break;
       }
-      entries.push_back({name, kind});
+      entries.push_back({name, kind, static_cast<ino_t>(e->d_ino)});
     }
   }
 }

@@ -3,8 +3,9 @@
 // root, without being led outside the tree:
 // - a subdirectory is opened relative to its parent's handle and never
 //   through a link (openat O_NOFOLLOW | O_DIRECTORY);
-// - a file is deleted through the handle of its directory (unlinkat), so a
-//   link is removed itself and never its target;
+// - a file is looked at and deleted through the handle of its directory
+//   (fstatat without following links, unlinkat), so a link is removed
+//   itself and never its target;
 // - TDirTree remembers every directory of a walk by parent and name and by
 //   its identity (device, inode), and opens it again the same way, refusing
 //   a directory that is no longer the one that was walked. It holds a small
@@ -22,11 +23,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/datetime.h"
 #include "platform/fd_handle.h"
 
 namespace platform {
@@ -34,21 +35,22 @@ namespace platform {
 // A directory opened for reading (O_RDONLY | O_DIRECTORY).
 using TDirHandle = TFdHandle;
 
-enum class TEntryKind { File, Link, Directory, Other };
+enum class TEntryKind : uint8_t { File, Link, Directory, Other };
 
 struct TDirEntry {
   std::string name;
   TEntryKind kind;
+  ino_t ino;  // as listed (d_ino: for a mount point, the folder it covers)
 };
 
 struct TEntryInfo {
   TEntryKind kind = TEntryKind::Other;
   int64_t size = 0;
-  TDateTime lastWrite = 0;  // st_mtim of the entry itself, local time, milliseconds
-  timespec mtime{};         // st_mtim itself, for comparing ages in real elapsed time
-  bool readOnly = false;    // a regular file without any write bit
+  timespec mtime{};       // st_mtim of the entry itself, for comparing ages in real elapsed time
+  bool readOnly = false;  // a regular file without any write bit
   dev_t dev = 0;
   ino_t ino = 0;
+  uid_t uid = 0;
 };
 
 // A configured directory is opened by OpenDirectorySafely (safe_path.h).
@@ -69,8 +71,9 @@ bool LinkLeadsToDirectory(const TDirHandle& dir, const std::string& name);
 
 // Deletes the file or link `name` below `dir` (a link itself, never its
 // target). Refuses (false) a directory (EISDIR) and anything unlinkat
-// refuses; a read-only file is the caller's to refuse, from the stat it
-// collected the entry with.
+// refuses; whether the entry is still the one to delete (a read-only file
+// is not) is the caller's to judge, from a StatEntry on the same handle
+// just before.
 bool UnlinkEntryAt(const TDirHandle& dir, const std::string& name);
 
 // The directories of one or more walks, each root held open from the walk
@@ -109,10 +112,6 @@ class TDirTree {
   // every call.
   std::string Path(int index) const;
   size_t PathLength(int index) const { return fDirs[index].pathLength; }
-  // The directory above `index`, kNone for a root.
-  int Parent(int index) const { return fDirs[index].parent; }
-  // Its inode number when first met.
-  ino_t Inode(int index) const { return fDirs[index].ino; }
   // The same for an entry `name` of directory `parent`.
   std::string ChildPath(int parent, std::string_view name) const;
   size_t ChildPathLength(int parent, std::string_view name) const;

@@ -1,6 +1,7 @@
 // File collection: which files of one directory, or of a whole subtree, are
 // old enough and carry a listed extension. Each directory is read once; its
-// subdirectories are opened through its handle without following links.
+// subdirectories are opened through its handle without following links, and
+// below a user's folder only that user's are entered.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -12,6 +13,7 @@
 #include "platform/escape_text.h"
 #include "platform/files.h"
 #include "platform/int_text.h"
+#include "platform/path_walk.h"
 #include "platform/posix_error.h"
 #include "platform/safe_path.h"
 #include "platform/settings_schema.h"
@@ -23,10 +25,6 @@ namespace schema = platform::settings_schema;
 namespace {
 
 bool IsHidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
-
-int64_t EpochMSecs(const timespec& ts) {
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // A subdirectory that is simply not there (or no longer a directory) is no
 // error: it went between listing and opening, and the run goes on.
@@ -89,6 +87,17 @@ void Tpurgewayservice::logPathTooLong(const std::string& path) {
            "Path too long, not entered: " + logShortPath(path) + why);
 }
 
+void Tpurgewayservice::logNotOwnersFolder(const std::string& path, uid_t uid,
+                                          const platform::TUserFolder& user) {
+  // Each path escaped on its own (the rest is plain text): shortened on stderr.
+  auto line = [&](const std::string& shown, const std::string& userShown) {
+    return "Unsafe directory, not entered: " + shown + " (" +
+           platform::OwnerChangeRefusal(shown, uid, false, {userShown, user.uid, user.link}) + ")";
+  };
+  writelog("Getfiles", "error", line(logPath(path), logPath(user.path)),
+           line(logShortPath(path), logShortPath(user.path)));
+}
+
 void Tpurgewayservice::logDirectoryError(const std::string& path, int err) {
   // Out of descriptors, the line could not reach the log file otherwise.
   platform::TFdReserve::TReleased freed(fLogReserve);
@@ -105,14 +114,17 @@ Tpurgewayservice::TDirScan Tpurgewayservice::scanRoot(const std::string& path,
     return scan;
   }
   std::string why;
-  platform::TDirHandle handle = platform::OpenDirectorySafely(path, why);
+  platform::TDirHandle handle = platform::OpenDirectorySafely(path, why, &scan.user);
   if (!handle.Valid()) {
     int err = errno;
     if (!why.empty())
       // The reason may name a folder of the path.
       writelog("Getfiles", "error",
                "Unsafe directory path: " + logPath(path) + " (" + logPath(why) + ")");
-    else if (Vanished(err))
+    else if (err == ENOTDIR)
+      // A file (or a FIFO, ...) where a folder is configured, or on its way.
+      writelog("Getfiles", "error", "Not a directory: " + logPath(path));
+    else if (err == ENOENT)
       // Configured, so expected: a typo or an unmounted disk must show.
       writelog("Getfiles", "error", "Directory not found: " + logPath(path));
     else
@@ -154,9 +166,10 @@ void Tpurgewayservice::collectFiles(const TDirScan& scan,
   // The age is real elapsed time: the last-write time is seen with the
   // time-zone offset in force now, so a daylight saving change in between
   // neither adds nor removes an hour, and the limit comes from the real time,
-  // since local time is ambiguous in the hour repeated when it ends. Whole
-  // milliseconds, so "exactly daysold days ago" compares exactly.
-  int64_t limit = EpochMSecs(platform::RealNow()) - int64_t{daysold} * platform::MSecsPerDay;
+  // since local time is ambiguous in the hour repeated when it ends.
+  const int64_t limit =
+      TCandidateList::EpochMSecs(platform::RealNow()) - int64_t{daysold} * platform::MSecsPerDay;
+  list.BeginFolder(scan.dirIndex, limit);
   platform::TEntryInfo info;
   for (const platform::TDirEntry& entry : scan.entries) {
     if (entry.kind != platform::TEntryKind::File && entry.kind != platform::TEntryKind::Link)
@@ -170,15 +183,24 @@ void Tpurgewayservice::collectFiles(const TDirScan& scan,
     if (info.kind == platform::TEntryKind::Link &&
         platform::LinkLeadsToDirectory(scan.handle, entry.name))
       continue;
-    if (limit >= EpochMSecs(info.mtime))
-      list.Add(scan.dirIndex, entry.name, info.size, info.readOnly, info.ino);
+    if (TCandidateList::OldEnough(info.mtime, limit)) list.Add(entry.name, info);
   }
+  list.EndFolder();
 }
 
 bool Tpurgewayservice::GetSubDirectories(const TDirScan& scan, std::vector<std::string>& list) {
+  std::vector<const platform::TDirEntry*> found;
   for (const platform::TDirEntry& entry : scan.entries)
     if (entry.kind == platform::TEntryKind::Directory && !IsHidden(entry.name))
-      list.push_back(entry.name);
+      found.push_back(&entry);
+  // As a folder's many files (service/candidate_list.h): the deletions
+  // follow the walk, and ext4 then writes its tables in order, as find does.
+  auto byInode = [](const platform::TDirEntry* a, const platform::TDirEntry* b) {
+    return a->ino < b->ino;
+  };
+  if (static_cast<int>(found.size()) > kInodeOrderAbove)
+    std::sort(found.begin(), found.end(), byInode);
+  for (const platform::TDirEntry* entry : found) list.push_back(entry->name);
   return list.empty();
 }
 
@@ -212,17 +234,27 @@ void Tpurgewayservice::processdirectories(const TDirScan& parent,
                                           std::string& currentdir, TCandidateList& filelist) {
   // One frame per level: the directory's index and the subdirectories still
   // to visit. Depth-first without recursion, a directory before its
-  // subdirectories, these in listing order. The handles are the tree's: a
-  // bounded number, so a folder above may have to be opened again.
+  // subdirectories, these in GetSubDirectories' order. The handles are the
+  // tree's: a bounded number, so a folder above may have to be opened again.
+  // Once a folder of a user other than root has been passed, on the way to
+  // the configured folder or inside it, only that user's folders are
+  // entered: they can rename another owner's folder into theirs, sticky or
+  // not, and must not have root clean it for them.
   struct TFrame {
     int dir;
     std::vector<std::string> subdirs;
     size_t next = 0;
+    platform::TOwnerRule owner;
+    // The first folder of that user inside the tree; kNone when it lies on
+    // the way (parent.user) or none was passed.
+    int userDir = platform::TDirTree::kNone;
   };
   platform::TDirTree& tree = filelist.Dirs();
   int changed = platform::TDirTree::kNone;  // the folder reported last as changed
   std::vector<TFrame> stack;
-  stack.push_back({parent.dirIndex, rootlist, 0});
+  platform::TOwnerRule rootOwner;
+  if (!parent.user.path.empty()) rootOwner.Admits(parent.user.uid);
+  stack.push_back({parent.dirIndex, rootlist, 0, rootOwner, platform::TDirTree::kNone});
   while (!stack.empty()) {
     TFrame& top = stack.back();
     if (top.next == top.subdirs.size()) {
@@ -266,15 +298,26 @@ void Tpurgewayservice::processdirectories(const TDirScan& parent,
       scan.handle.Close();
     }
     if (err != 0 && !Vanished(err)) logDirectoryError(currentdir, err);
+    platform::TOwnerRule owner = top.owner;
+    int userDir = top.userDir;
+    if (scan.handle.Valid() && !owner.Admits(info.uid)) {
+      const platform::TUserFolder user =
+          userDir == platform::TDirTree::kNone
+              ? parent.user
+              : platform::TUserFolder{tree.Path(userDir), owner.User(), false};
+      logNotOwnersFolder(currentdir, info.uid, user);
+      continue;
+    }
     if (scan.handle.Valid()) {
       if (!platform::ReadDirectory(scan.handle, scan.entries)) logDirectoryError(currentdir, errno);
       scan.dirIndex = tree.AddChild(above, name, info.dev, info.ino);
+      if (owner.Passed() && !top.owner.Passed()) userDir = scan.dirIndex;
     }
     std::vector<std::string> subdirs;
     bool none = GetSubDirectories(scan, subdirs);
     collectFiles(scan, *extensionlist, filelist);
     if (none) continue;
     tree.Hold(scan.dirIndex, std::move(scan.handle));
-    stack.push_back({scan.dirIndex, std::move(subdirs), 0});
+    stack.push_back({scan.dirIndex, std::move(subdirs), 0, owner, userDir});
   }
 }

@@ -33,6 +33,7 @@
 #include "platform/fd_handle.h"
 #include "platform/fd_reserve.h"
 #include "platform/ini_file.h"
+#include "platform/safe_path.h"
 #include "platform/safe_walk.h"
 #include "platform/service_module.h"
 #include "platform/string_list.h"
@@ -124,6 +125,7 @@ class Tpurgewayservice : public platform::TService {
     int dirIndex = platform::TDirTree::kNone;
     platform::TDirHandle handle;
     std::vector<platform::TDirEntry> entries;
+    platform::TUserFolder user;  // a root's: the user's folder on its way
   };
   // The settings file read whole (an empty copy when it is missing, and
   // `missing` set), or null when the read may not be used.
@@ -151,6 +153,8 @@ class Tpurgewayservice : public platform::TService {
   // the system to name it or anything below it: whole in the log file,
   // shortened on stderr.
   void logPathTooLong(const std::string& path);
+  // The error line for a folder of `uid` not entered below `user`'s folder.
+  void logNotOwnersFolder(const std::string& path, uid_t uid, const platform::TUserFolder& user);
   // The error line for a directory that exists but cannot be opened or read
   // (or, at deletion, reached again); written with fLogReserve given back.
   void logDirectoryError(const std::string& path, int err);
@@ -169,11 +173,13 @@ class Tpurgewayservice : public platform::TService {
   void collectFiles(const TDirScan& scan, const platform::TStringList& extensionlist,
                     TCandidateList& list);
   // Appends the names of the scan's subdirectories (links and hidden ones
-  // left out); true when `list` is empty afterwards.
+  // left out) in listing order, or in inode order where there are more
+  // than kInodeOrderAbove; true when `list` is empty afterwards.
   bool GetSubDirectories(const TDirScan& scan, std::vector<std::string>& list);
   // Walks the subtrees of `rootlist` (subdirectories of `parent`) in
   // pre-order without recursion. A folder found swapped when it is opened
-  // again is reported and none of its subdirectories still to come entered.
+  // again is reported and none of its subdirectories still to come entered;
+  // one of another owner below a user's folder is reported and not entered.
   void processdirectories(const TDirScan& parent, const std::vector<std::string>& rootlist,
                           std::string& currentdir, TCandidateList& filelist);
 

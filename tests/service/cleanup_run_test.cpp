@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "platform/exceptions.h"
 #include "tests/service/service_fixture.h"
@@ -234,15 +235,16 @@ TEST_F(CleanupTest, RunDeletesCountsAndLogsPerEntryValue) {
                           "4 Files deleted", "0 Files that could not be deleted", "4K recovered"}));
 }
 
-// A configured directory that is not there, or not a folder, is said in the
-// run that meets it (an error, so on stderr too); the run goes on with the
-// other entries.
+// A configured directory that is not there, or is something else than a
+// folder, is said in the run that meets it (an error, so on stderr too),
+// each in its own words; the run goes on with the other entries.
 TEST_F(CleanupTest, AMissingOrNonFolderDirectoryIsSaidAndTheRunGoesOn) {
   MakeFile(data + "/plain.log", 1000, Old());
   MakeFile(data + "/top/a.log", 1000, Old());
-  StartWith(
-      data + "/gone=1\n" + data + "/plain.log=0\n" + data + "/none/deeper=0\n" + data + "/top=0\n",
-      "1=log\n", "daysold=7\n", false);
+  ASSERT_EQ(mkfifo((data + "/fifo").c_str(), 0644), 0);
+  StartWith(data + "/gone=1\n" + data + "/plain.log=0\n" + data + "/fifo=1\n" + data +
+                "/plain.log/below=0\n" + data + "/none/deeper=0\n" + data + "/top=0\n",
+            "1=log\n", "daysold=7\n", false);
   log.clear();
   service->deletefiles();
   EXPECT_FALSE(Exists(data + "/top/a.log"));
@@ -254,7 +256,11 @@ TEST_F(CleanupTest, AMissingOrNonFolderDirectoryIsSaidAndTheRunGoesOn) {
             (std::vector<std::string>{"Processing Directory: " + data + "/gone",
                                       "error: Directory not found: " + data + "/gone",
                                       "Processing Directory: " + data + "/plain.log",
-                                      "error: Directory not found: " + data + "/plain.log",
+                                      "error: Not a directory: " + data + "/plain.log",
+                                      "Processing Directory: " + data + "/fifo",
+                                      "error: Not a directory: " + data + "/fifo",
+                                      "Processing Directory: " + data + "/plain.log/below",
+                                      "error: Not a directory: " + data + "/plain.log/below",
                                       "Processing Directory: " + data + "/none/deeper",
                                       "error: Directory not found: " + data + "/none/deeper",
                                       "Processing Directory: " + data + "/top", "1 Files deleted",
@@ -339,6 +345,113 @@ TEST_F(CleanupTest, ReadOnlyAndVanishedFilesCountAsFailed) {
             lines.end());
   EXPECT_EQ(Totals(), (std::vector<std::string>{
                           "1 Files deleted", "2 Files that could not be deleted", "2K recovered"}));
+}
+
+// What was true at collection is looked at again just before each unlink:
+// a file changed or put in its place since is kept and counted as not
+// deleted, as one that vanished is, while the files left as they were go.
+// Whether the clock moved on in between or not: the age limit is the one
+// the folder was collected with.
+TEST_F(CleanupTest, AFileChangedSinceCollectionIsKeptAndCountedAsNotDeleted) {
+  auto rewrite = [&](const std::string& path) {
+    testsupport::WriteFileBytes(path, std::string(1000, 'y'));
+    SetTime(path, Now());
+  };
+  struct TCase {
+    const char* what;
+    std::vector<std::string> files;  // old ones below data, collected
+    bool links;                      // links of 10 bytes ("target.txt"), else files of 1,000
+    std::function<void()> change;    // after collection; null: left as they are
+  };
+  const TCase cases[] = {
+      {"left as they were", {"same.log", "sub/same.log"}, false, nullptr},
+      {"a link left as it was", {"link.log"}, true, nullptr},
+      // Made again at once, the folder tends to get its old inode back, and
+      // its files theirs (changed first, before other inodes are freed): then
+      // only their age tells them apart.
+      {"their folder removed and made again with fresh files of the same names",
+       {"again/a.log", "again/b.log"},
+       false,
+       [&] {
+         fs::remove(data + "/again/a.log");
+         fs::remove(data + "/again/b.log");
+         ASSERT_EQ(rmdir((data + "/again").c_str()), 0);
+         ASSERT_EQ(mkdir((data + "/again").c_str(), 0755), 0);
+         rewrite(data + "/again/a.log");
+         rewrite(data + "/again/b.log");
+       }},
+      {"saved anew: written beside and renamed over",
+       {"saved.log"},
+       false,
+       [&] {
+         rewrite(data + "/saved.log.new");
+         fs::rename(data + "/saved.log.new", data + "/saved.log");
+       }},
+      {"another old file renamed over it",
+       {"swapped.log"},
+       false,
+       [&] {
+         MakeFile(data + "/other.txt", 1000, Old());
+         fs::rename(data + "/other.txt", data + "/swapped.log");
+       }},
+      {"rewritten in place", {"rewritten.log"}, false, [&] { rewrite(data + "/rewritten.log"); }},
+      {"made read-only",
+       {"readonly.log"},
+       false,
+       [&] { ASSERT_EQ(chmod((data + "/readonly.log").c_str(), 0444), 0); }},
+      {"a link replaced by an old file",
+       {"relinked.log"},
+       true,
+       [&] {
+         fs::remove(data + "/relinked.log");
+         MakeFile(data + "/relinked.log", 1000, Old());
+       }},
+  };
+  const struct {
+    const char* title;
+    int month, day;  // the clock at deletion; 5 March at collection
+  } clocks[] = {{"the clock as at collection", 3, 5},
+                {"the clock moved on by 30 days: fresh files are old by now", 4, 4}};
+  for (const auto& clock : clocks) {
+    SCOPED_TRACE(clock.title);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    At(2024, 3, 5, 9, 0, 0);
+    int kept = 0, gone = 0;
+    int64_t bytes = 0;
+    for (const TCase& c : cases)
+      for (const std::string& file : c.files) {
+        if (c.links) {
+          fs::create_symlink("target.txt", data + "/" + file);
+          SetTime(data + "/" + file, Old());
+        } else {
+          MakeFile(data + "/" + file, 1000, Old());
+        }
+        ++(c.change ? kept : gone);
+        if (!c.change) bytes += c.links ? 10 : 1000;
+      }
+    log.clear();
+    StartWith(data + "=1\n", "1=log\n");
+    service->AfterCollection = [&](TCandidateList& list) {
+      EXPECT_EQ(list.Count(), kept + gone);
+      for (const TCase& c : cases)
+        if (c.change) c.change();
+      At(2024, clock.month, clock.day, 9, 0, 0);
+    };
+    service->deletefiles();
+    const std::vector<std::string> lines = Messages("deletefiles");
+    for (const TCase& c : cases)
+      for (const std::string& file : c.files) {
+        SCOPED_TRACE(std::string(c.what) + ": " + file);
+        const std::string line = (c.change ? "failed to Delete:" : "Deleted:") + data + "/" + file;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1);
+        EXPECT_EQ(Exists(data + "/" + file), c.change != nullptr);
+      }
+    EXPECT_EQ(Totals(),
+              (std::vector<std::string>{std::to_string(gone) + " Files deleted",
+                                        std::to_string(kept) + " Files that could not be deleted",
+                                        std::to_string(bytes / 1000) + "K recovered"}));
+  }
 }
 
 TEST_F(CleanupTest, AFailureThatEndsTheRunIsLoggedOnItsWayOut) {

@@ -145,6 +145,68 @@ TEST_F(CollectionSafetyTest, AUserCannotRenameAnotherOwnersFolderOntoTheConfigur
   }
 }
 
+// Inside a tree as on the way to it: once a folder of a user other than
+// root has been passed, only that user's folders are entered. A user who
+// renames root's folder, holding another user's file, into the folder root
+// cleans for them does not have it cleaned; users' folders in root's tree
+// are cleaned as before, but not another owner's folder planted in one.
+TEST_F(CollectionSafetyTest, InsideATreeOnlyTheFoldersOfTheUserPassedAreEntered) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand folders to other users";
+  const std::string u = data + "/u", tree = data + "/tree";
+  struct {
+    std::string folder;  // each with an old file "old.log" of uid 0
+    uid_t owner;
+    mode_t mode;
+    bool cleaned;
+  } folders[] = {
+      {u, kUser, 0755, false},  // not configured
+      {u + "/cache", kUser, 0755, true},
+      {u + "/cache/own", kUser, 0755, true},
+      {u + "/shared", 0, 01777, false},  // renamed into cache by the user
+      {tree, 0, 0755, true},
+      {tree + "/alice", kUser, 0755, true},
+      {tree + "/alice/deeper", kUser, 0700, true},
+      {tree + "/alice/planted", kOther, 0755, false},
+      {tree + "/bob", kOther, 0755, true},
+      {tree + "/bob/rootowned", 0, 0755, false},
+      {tree + "/bob/rootowned/mine", kOther, 0755, false},  // below one not entered
+  };
+  for (const auto& f : folders) MakeFile(f.folder + "/old.log", 10, Old());
+  for (const auto& f : folders) {
+    ASSERT_EQ(chown(f.folder.c_str(), f.owner, f.owner), 0) << f.folder;
+    ASSERT_EQ(chmod(f.folder.c_str(), f.mode), 0) << f.folder;
+  }
+  // The file the user cannot delete, in root's world-writable folder.
+  MakeFile(u + "/shared/other.log", 10, Old());
+  ASSERT_EQ(chown((u + "/shared/other.log").c_str(), kOther, kOther), 0);
+  ASSERT_EQ(RenameAs(kUser, u, "shared", "cache/shared"), 0);
+
+  StartWith(u + "/cache=1\n" + tree + "=1\n");
+  service->deletefiles();
+  for (const auto& f : folders) {
+    const std::string file =
+        (f.folder == u + "/shared" ? u + "/cache/shared" : f.folder) + "/old.log";
+    EXPECT_EQ(Exists(file), !f.cleaned) << file;
+  }
+  EXPECT_TRUE(Exists(u + "/cache/shared/other.log"));
+  auto refusal = [](const std::string& path, uid_t owner, const std::string& user, uid_t uid) {
+    const std::string id = std::to_string(uid);
+    return "Unsafe directory, not entered: " + path + " (" + path + " belongs to uid " +
+           std::to_string(owner) + ", inside " + user + " of uid " + id +
+           ", who can rename it; chown " + id + " " + path +
+           " if it is meant to be theirs, else chown root " + user + ")";
+  };
+  std::vector<std::string> errors = Errors();
+  std::sort(errors.begin() + std::min<size_t>(1, errors.size()), errors.end());
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        refusal(u + "/cache/shared", 0, u, kUser),
+                        refusal(tree + "/alice/planted", kOther, tree + "/alice", kUser),
+                        refusal(tree + "/bob/rootowned", 0, tree + "/bob", kOther)}));
+  const int cleaned = static_cast<int>(std::count_if(std::begin(folders), std::end(folders),
+                                                     [](const auto& f) { return f.cleaned; }));
+  EXPECT_EQ(Messages("Deletefiles").front(), std::to_string(cleaned) + " Files deleted");
+}
+
 TEST_F(CollectionSafetyTest, LinksToDirectoriesAreNeverFileCandidates) {
   std::string outside = temp.file("outside");
   MakeFile(outside + "/keep.log", 10, Old());

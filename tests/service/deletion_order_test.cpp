@@ -1,8 +1,7 @@
-// The order of deletions: a large folder's candidates, and the folders with
-// candidates below a folder that has many, go in inode order, each folder
-// reached once, while the log still lists every candidate, done or failed,
-// in the order they were collected. The deletions are watched with inotify,
-// which reports unlinks in the order they happen.
+// One order for collecting, deleting and logging: a folder's candidates,
+// and its subfolders each with its subtree, in the system's listing order,
+// or in inode order where they are many. The deletions are
+// watched with inotify, which reports unlinks in the order they happen.
 #include <dirent.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -12,9 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <numeric>
 
-#include "service/deletion_order.h"
 #include "tests/service/service_fixture.h"
 
 namespace servicetest {
@@ -74,24 +71,37 @@ class DeletionOrderTest : public ServiceFixture {
                   "\n\n[Fileextensions]\n1=log\n\n[Logging]\nfulllogging=1\n");
     Start();
   }
-  // The totals of a run that deleted `deleted` files of 1,000 bytes and
-  // could not delete two.
-  void ExpectTotalsWithTwoFailures(int deleted) const {
-    EXPECT_EQ(Messages("Deletefiles"),
-              (std::vector<std::string>{std::to_string(deleted) + " Files deleted",
-                                        "2 Files that could not be deleted",
-                                        std::to_string(deleted) + "K recovered"}));
+  // The run went through `order` (files of 1,000 bytes below data): it
+  // deleted them in that order, all but `readOnly` and `gone`, and logged
+  // each, failures too, in the same order.
+  void ExpectOneOrder(const std::vector<std::string>& deleted,
+                      const std::vector<std::string>& order, const std::string& readOnly,
+                      const std::string& gone) const {
+    std::vector<std::string> expectedOrder;
+    std::vector<std::string> expectedLog{"Processing Directory: " + data};
+    for (const std::string& file : order) {
+      const bool fails = file == readOnly || file == gone;
+      if (!fails) expectedOrder.push_back(file);
+      expectedLog.push_back((fails ? "failed to Delete:" : "Deleted:") + data + "/" + file);
+    }
+    EXPECT_TRUE(deleted == expectedOrder) << "deleted in another order";
+    EXPECT_TRUE(Messages("deletefiles") == expectedLog) << "logged in another order";
+    const std::string done = std::to_string(order.size() - 2);
+    EXPECT_EQ(
+        Messages("Deletefiles"),
+        (std::vector<std::string>{done + " Files deleted", "2 Files that could not be deleted",
+                                  done + "K recovered"}));
   }
 };
 
 constexpr const char* kListedInInodeOrder =
     "this file system lists in inode order; the test could not tell them apart";
 
-TEST_F(DeletionOrderTest, ALargeFolderIsDeletedInInodeOrderAndLoggedInCollectionOrder) {
+TEST_F(DeletionOrderTest, ALargeFolderIsDeletedAndLoggedInInodeOrderASmallOneInListingOrder) {
   struct {
     int files;
     bool inodeOrder;
-  } cases[] = {{40, false}, {1001, true}, {1500, true}};
+  } cases[] = {{40, false}, {1000, false}, {1001, true}, {1500, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.files) + " files");
     fs::remove_all(data);
@@ -101,7 +111,10 @@ TEST_F(DeletionOrderTest, ALargeFolderIsDeletedInInodeOrderAndLoggedInCollection
     const std::vector<std::string> listed = ListedOutOfInodeOrder(inode);
     if (listed.empty()) GTEST_SKIP() << kListedInInodeOrder;
     ASSERT_EQ(listed.size(), static_cast<size_t>(c.files));
-    auto byInode = [&](const std::string& a, const std::string& b) { return inode[a] < inode[b]; };
+    std::vector<std::string> order = listed;
+    if (c.inodeOrder)
+      std::sort(order.begin(), order.end(),
+                [&](const std::string& a, const std::string& b) { return inode[a] < inode[b]; });
     // In the middle of the list: one refused as read-only, one gone before
     // its deletion.
     const std::string readOnly = listed[listed.size() / 3];
@@ -123,28 +136,16 @@ TEST_F(DeletionOrderTest, ALargeFolderIsDeletedInInodeOrderAndLoggedInCollection
     const std::vector<std::string> deleted = Deleted(watch);
     close(watch);
 
-    std::vector<std::string> expectedOrder;
-    std::vector<std::string> expectedLog{"Processing Directory: " + data};
-    for (const std::string& name : listed) {
-      const bool fails = name == readOnly || name == gone;
-      if (!fails) expectedOrder.push_back(name);
-      expectedLog.push_back((fails ? "failed to Delete:" : "Deleted:") + data + "/" + name);
-    }
-    if (c.inodeOrder) std::stable_sort(expectedOrder.begin(), expectedOrder.end(), byInode);
-    EXPECT_TRUE(deleted == expectedOrder) << "deleted in another order";
-    EXPECT_TRUE(Messages("deletefiles") == expectedLog) << "logged in another order";
-    ExpectTotalsWithTwoFailures(c.files - 2);
-    EXPECT_TRUE(Exists(data + "/" + readOnly));
+    ExpectOneOrder(deleted, order, readOnly, gone);
     EXPECT_EQ(Listed(data), std::vector<std::string>{readOnly});
   }
 }
 
-TEST_F(DeletionOrderTest,
-       AFolderOfManyFoldersHasThemDeletedInInodeOrderAndLoggedInCollectionOrder) {
+TEST_F(DeletionOrderTest, AFolderOfManyFoldersIsWalkedDeletedAndLoggedInInodeOrder) {
   struct {
     int folders;
     bool inodeOrder;
-  } cases[] = {{40, false}, {1001, true}};
+  } cases[] = {{40, false}, {1000, false}, {1001, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.folders) + " folders");
     fs::remove_all(data);
@@ -156,7 +157,10 @@ TEST_F(DeletionOrderTest,
     const std::vector<std::string> listed = ListedOutOfInodeOrder(inode);
     if (listed.empty()) GTEST_SKIP() << kListedInInodeOrder;
     ASSERT_EQ(listed.size(), static_cast<size_t>(c.folders));
-    auto byInode = [&](const std::string& a, const std::string& b) { return inode[a] < inode[b]; };
+    std::vector<std::string> walked = listed;
+    if (c.inodeOrder)
+      std::sort(walked.begin(), walked.end(),
+                [&](const std::string& a, const std::string& b) { return inode[a] < inode[b]; });
     // In the middle of the list: one refused as read-only, one gone before
     // its deletion.
     const std::string readOnly = listed[listed.size() / 3] + "/old.log";
@@ -184,86 +188,50 @@ TEST_F(DeletionOrderTest,
     const std::vector<std::string> deleted = Deleted(watch, folders);
     close(watch);
 
-    std::vector<std::string> order = listed;
-    if (c.inodeOrder) std::stable_sort(order.begin(), order.end(), byInode);
-    // A folder's file, then for d7 the one of its subfolder.
-    auto files = [&](const std::vector<std::string>& folderOrder) {
-      std::vector<std::string> out;
-      for (const std::string& folder : folderOrder) {
-        out.push_back(folder + "/old.log");
-        if (folder == "d7") out.push_back("d7/sub/old.log");
-      }
-      return out;
-    };
-    auto fails = [&](const std::string& file) { return file == readOnly || file == gone; };
-    std::vector<std::string> expectedOrder;
-    for (const std::string& file : files(order))
-      if (!fails(file)) expectedOrder.push_back(file);
-    std::vector<std::string> expectedLog{"Processing Directory: " + data};
-    for (const std::string& file : files(listed))
-      expectedLog.push_back((fails(file) ? "failed to Delete:" : "Deleted:") + data + "/" + file);
-    EXPECT_TRUE(deleted == expectedOrder) << "deleted in another order";
-    EXPECT_TRUE(Messages("deletefiles") == expectedLog) << "logged in another order";
-    ExpectTotalsWithTwoFailures(c.folders - 1);
+    std::vector<std::string> order;
+    for (const std::string& folder : walked) {
+      order.push_back(folder + "/old.log");
+      if (folder == "d7") order.push_back("d7/sub/old.log");
+    }
+    ExpectOneOrder(deleted, order, readOnly, gone);
     EXPECT_TRUE(Exists(data + "/" + readOnly));
   }
 }
 
-// The order itself, on a tree whose inode numbers are chosen: many folders
-// or many files of one folder are sorted, few keep collection order, and a
-// folder's candidates and those of the folders below it always stay together.
-TEST(DeletionOrder, SortsOnlyWhatIsManyAndKeepsEachSubtreeTogether) {
-  struct TCase {
-    const char* what;
-    int folders;    // below the root, inodes descending, one candidate each
-    int rootFiles;  // in the root, inodes descending
+// The order itself, on candidates whose inode numbers are chosen: a folder
+// of many is sorted, one of few keeps the order they were added in, and
+// every folder's candidates stay together in the order of the folders.
+TEST(CandidateOrder, SortsOnlyTheCandidatesOfAFolderOfMany) {
+  struct {
+    const char* folder;
+    int files;  // inodes descending
     bool sorted;
-  } cases[] = {
-      {"few of each", 5, 5, false},
-      {"many folders", kInodeOrderAbove + 1, 3, true},
-      {"many files", 3, kInodeOrderAbove + 1, true},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TCandidateList list;
-    platform::TDirTree& tree = list.Dirs();
-    const int root = tree.AddRoot("/r", platform::TDirHandle());
-    std::vector<int> rootFiles, folderFiles, deepFiles;
-    for (int f = 0; f < c.rootFiles; ++f) {
-      rootFiles.push_back(list.Count());
-      list.Add(root, "f" + std::to_string(f), 1, false, 1000000 - f);
+  } folders[] = {{"few", 3, false},
+                 {"many", kInodeOrderAbove + 1, true},
+                 {"exactly the limit", kInodeOrderAbove, false},
+                 {"few after many", 2, false}};
+  TCandidateList list;
+  const int root = list.Dirs().AddRoot("/r", platform::TDirHandle());
+  std::vector<std::string> expected;
+  for (const auto& f : folders) {
+    const int dir = list.Dirs().AddChild(root, f.folder, 0, 0);
+    list.BeginFolder(dir, 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < f.files; ++i) {
+      platform::TEntryInfo info;
+      info.kind = platform::TEntryKind::File;
+      info.ino = 1000000 - i;
+      names.push_back("f" + std::to_string(i));
+      list.Add(names.back(), info);
     }
-    // Collected depth first: folder k's file, then (for k == 1) its folder's.
-    for (int k = 0; k < c.folders; ++k) {
-      const int dir = tree.AddChild(root, "d" + std::to_string(k), 0, 500000 - k);
-      folderFiles.push_back(list.Count());
-      list.Add(dir, "old", 1, false, 400000 - k);
-      if (k == 1) {
-        // Only reached through a folder without candidates of its own.
-        const int empty = tree.AddChild(dir, "e", 0, 7);
-        const int deep = tree.AddChild(empty, "x", 0, 8);
-        deepFiles.push_back(list.Count());
-        list.Add(deep, "a", 1, false, 3);
-        deepFiles.push_back(list.Count());
-        list.Add(deep, "b", 1, false, 2);
-      }
-    }
-    std::vector<int> expected;
-    const bool sortFiles = c.sorted && c.rootFiles > kInodeOrderAbove;
-    const bool sortFolders = c.sorted && c.folders > kInodeOrderAbove;
-    if (sortFiles)
-      expected.insert(expected.end(), rootFiles.rbegin(), rootFiles.rend());
-    else
-      expected.insert(expected.end(), rootFiles.begin(), rootFiles.end());
-    std::vector<int> folderOrder(c.folders);
-    std::iota(folderOrder.begin(), folderOrder.end(), 0);
-    if (sortFolders) std::reverse(folderOrder.begin(), folderOrder.end());
-    for (int k : folderOrder) {
-      expected.push_back(folderFiles[k]);
-      if (k == 1) expected.insert(expected.end(), deepFiles.begin(), deepFiles.end());
-    }
-    EXPECT_EQ(DeletionOrder(list), expected);
+    list.EndFolder();
+    if (f.sorted) std::reverse(names.begin(), names.end());
+    for (const std::string& name : names)
+      expected.push_back("/r/" + std::string(f.folder) + "/" + name);
   }
+  std::vector<std::string> order;
+  for (int i = 0; i < list.Count(); ++i) order.push_back(list.Path(i));
+  EXPECT_TRUE(order == expected);
 }
 
 }  // namespace

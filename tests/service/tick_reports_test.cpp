@@ -164,7 +164,7 @@ TEST_F(TickReportsTest, ARunsUnchangedErrorReachesStderrOnceAcrossTheTicksBetwee
   } kinds[] = {
       {"relative", "Unsafe directory path: relative (not an absolute path)"},
       {data + "/gone", "Directory not found: " + data + "/gone"},
-      {data + "/file.log", "Directory not found: " + data + "/file.log"},
+      {data + "/file.log", "Not a directory: " + data + "/file.log"},
   };
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.line);
