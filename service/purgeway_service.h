@@ -30,6 +30,7 @@
 #include "logging/nxLogging.h"
 #include "platform/codepage.h"
 #include "platform/datetime.h"
+#include "platform/dir_tree.h"
 #include "platform/fd_handle.h"
 #include "platform/fd_reserve.h"
 #include "platform/ini_file.h"
