@@ -4,13 +4,15 @@
 # several rounds, and prints the ratio (run time / find time).
 #
 # Each round: builds both copies afresh (which one first alternates), writes
-# everything back (sync), drops the page cache where permitted, reads both
-# copies once in the same way, then times the two whole processes one after
-# the other, the order alternating, with a sync before each. Both must leave
-# the same files.
+# everything back (sync), with -c drops the page cache, reads both copies
+# once in the same way, then times the two whole processes one after the
+# other, the order alternating, with a sync before each. Both must leave the
+# same files.
 #
-# Usage: bench/compare_with_find.sh [-r ROUNDS] [-d DIR | -i IMAGE_MB] SHAPE COUNT
+# Usage: bench/compare_with_find.sh [-c] [-r ROUNDS] [-d DIR | -i IMAGE_MB] SHAPE COUNT
 #   SHAPE COUNT   nested FILES_PER_DIR | wide FOLDERS | flat FILES
+#   -c            drop the page cache before reading the copies (root only;
+#                 the whole machine's cache, so it slows everything else)
 #   -r ROUNDS     rounds (5)
 #   -d DIR        where the copies go (a new folder in $TMPDIR or /tmp)
 #   -i IMAGE_MB   on a fresh ext4 image of that size, loop-mounted (root only)
@@ -18,11 +20,13 @@
 set -euo pipefail
 
 rounds=5
+drop=""
 dir=""
 image_mb=""
 bench=${BENCH:-build/bench/bench_cleanup_run}
-while getopts "r:d:i:" opt; do
+while getopts "cr:d:i:" opt; do
   case $opt in
+    c) drop=yes ;;
     r) rounds=$OPTARG ;;
     d) dir=$OPTARG ;;
     i) image_mb=$OPTARG ;;
@@ -30,10 +34,14 @@ while getopts "r:d:i:" opt; do
   esac
 done
 shift $((OPTIND - 1))
-[ $# -eq 2 ] || { echo "usage: $0 [-r ROUNDS] [-d DIR | -i IMAGE_MB] SHAPE COUNT" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: $0 [-c] [-r ROUNDS] [-d DIR | -i IMAGE_MB] SHAPE COUNT" >&2; exit 2; }
 shape=$1
 count=$2
 [ -x "$bench" ] || { echo "no $bench: build the bench target first, or set BENCH" >&2; exit 2; }
+if [ -n "$drop" ] && [ ! -w /proc/sys/vm/drop_caches ]; then
+  echo "-c needs root: /proc/sys/vm/drop_caches is not writable" >&2
+  exit 2
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/purgeway-compare-XXXXXX")
 mounted=""
@@ -60,12 +68,18 @@ fi
 mkdir -p "$dir"
 
 now_ns() { date +%s%N; }
-drop_caches() {
+settle() {
   sync
-  if [ -w /proc/sys/vm/drop_caches ]; then echo 3 > /proc/sys/vm/drop_caches 2>/dev/null || true; fi
+  if [ -n "$drop" ]; then echo 3 > /proc/sys/vm/drop_caches; fi
 }
 warm() { find "$1" -type f -name '*.log' -mtime +9 -print > /dev/null; }
 files_left() { find "$1" -type f | wc -l; }
+# The file system's own name (stat -f calls ext4 "ext2/ext3").
+fs_type() {
+  findmnt -no FSTYPE --target "$1" 2> /dev/null ||
+    df --output=fstype "$1" 2> /dev/null | sed -n 2p ||
+    stat -f -c %T "$1"
+}
 
 ours_total=0
 find_total=0
@@ -75,7 +89,7 @@ for ((r = 1; r <= rounds; r++)); do
   if ((r % 2)); then first=run second=find; else first=find second=run; fi
   "$bench" build "$shape" "$count" "$dir/$first" > /dev/null
   "$bench" build "$shape" "$count" "$dir/$second" > /dev/null
-  drop_caches
+  settle
   warm "$dir/$first"
   warm "$dir/$second"
   for side in $first $second; do
@@ -105,5 +119,5 @@ for ((r = 1; r <= rounds; r++)); do
 done
 median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
 printf '%s %s on %s: run/find %.2f over %d rounds (total times), median of rounds %s\n' \
-  "$shape" "$count" "$(stat -f -c %T "$dir")" \
+  "$shape" "$count" "$(fs_type "$dir")" \
   "$(awk -v a="$ours_total" -v b="$find_total" 'BEGIN { print a / b }')" "$rounds" "$median"

@@ -225,13 +225,12 @@ void Tpurgewayservice::getfilesrecur(const std::string& dirpath,
   bool none = GetSubDirectories(scan, roots);
   collectFiles(scan, extensionlist, filelist);
   scan.handle.Close();  // the tree holds the root
-  std::string currentdir;
-  if (!none) processdirectories(scan, roots, currentdir, filelist);
+  if (!none) processdirectories(scan, roots, filelist);
 }
 
 void Tpurgewayservice::processdirectories(const TDirScan& parent,
                                           const std::vector<std::string>& rootlist,
-                                          std::string& currentdir, TCandidateList& filelist) {
+                                          TCandidateList& filelist) {
   // One frame per level: the directory's index and the subdirectories still
   // to visit. Depth-first without recursion, a directory before its
   // subdirectories, these in GetSubDirectories' order. The handles are the
@@ -263,7 +262,7 @@ void Tpurgewayservice::processdirectories(const TDirScan& parent,
     }
     const int above = top.dir;
     const std::string& name = top.subdirs[top.next++];
-    currentdir = tree.ChildPath(above, name);
+    const std::string currentdir = tree.ChildPath(above, name);
     // Nothing below such a folder could be named by its path: not entered.
     if (tree.ChildPathLength(above, name) > kMaxPathBytes) {
       logPathTooLong(currentdir);

@@ -30,6 +30,7 @@
 #include "logging/nxLogging.h"
 #include "platform/codepage.h"
 #include "platform/datetime.h"
+#include "platform/dir_tree.h"
 #include "platform/fd_handle.h"
 #include "platform/fd_reserve.h"
 #include "platform/ini_file.h"
@@ -181,7 +182,7 @@ class Tpurgewayservice : public platform::TService {
   // again is reported and none of its subdirectories still to come entered;
   // one of another owner below a user's folder is reported and not entered.
   void processdirectories(const TDirScan& parent, const std::vector<std::string>& rootlist,
-                          std::string& currentdir, TCandidateList& filelist);
+                          TCandidateList& filelist);
 
   // Locks the settings folder (`folderFd`) for this process; false, after
   // one line on the event log, when the service must not go on.
