@@ -139,9 +139,8 @@ std::string FolderRefusal(const TPathWalk& walk) {
     case TWalkStop::UntrustedFolder:
     case TWalkStop::UntrustedLink:
       return StatDistrust(walk.path, walk.entry, false);
-    case TWalkStop::OwnerChange:  // not asked for by this policy
-      return Quoted(walk.path) + " belongs to uid " + std::to_string(walk.entry.st_uid) +
-             ", inside " + Quoted(walk.userPath) + " of uid " + std::to_string(walk.user.st_uid);
+    case TWalkStop::OwnerChange:  // cannot happen: these walks do not keep a user's owner
+      return Quoted(walk.path) + " is refused";
     case TWalkStop::None:
       break;
   }
