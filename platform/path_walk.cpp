@@ -159,6 +159,15 @@ class TWalker {
     return Stop(TWalkStop::OwnerChange, path);
   }
 
+  // The walk went back to the folder fChain.back() by `step` (a ".." or a
+  // link with an absolute target): that folder is the next component walked.
+  bool Revisit(const std::string& step) {
+    fResult.step = step;
+    if (!KeepsOwner(fChain.back().st, fChain.back().path, HolderOfLast())) return false;
+    fResult.step.clear();
+    return true;
+  }
+
   // Goes into the folder `fd` (opened as `path`).
   bool Enter(TFdHandle fd, std::string path) {
     TLevel level{std::move(fd), std::move(path)};
@@ -192,10 +201,7 @@ class TWalker {
       // Going back up is a step like any other: a link of a user's with a
       // target "../x" would otherwise lead out of that user's folders.
       fChain.pop_back();
-      fResult.step = path;
-      if (!KeepsOwner(fChain.back().st, fChain.back().path, HolderOfLast())) return false;
-      fResult.step.clear();
-      return true;
+      return Revisit(path);
     }
     // A name is looked up here: whoever may rename in this folder decides
     // what the name is.
@@ -227,10 +233,7 @@ class TWalker {
     if (target.empty() || target[0] != PathDelim) return true;
     // An absolute target starts again at "/", a later component as well.
     fChain.resize(1);
-    fResult.step = path;
-    if (!KeepsOwner(fChain[0].st, fChain[0].path, fChain[0].st)) return false;
-    fResult.step.clear();
-    return true;
+    return Revisit(path);
   }
 
   const TPathWalkPolicy& fPolicy;
