@@ -24,10 +24,17 @@ void AppendHex(std::string& out, char32_t value, int digits) {
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 15];
 }
 
-void AppendByte(std::string& out, unsigned char c) {
-  out += "\\x";
-  AppendHex(out, c, 2);
+// The hexadecimal digits that follow a backslash and `kind`: none for the
+// escapes of one character (\\, \n, \r, \t) and for what is no escape.
+size_t HexDigitsOf(char kind) { return kind == 'x' ? 2 : kind == 'u' ? 4 : kind == 'U' ? 8 : 0; }
+
+void AppendEscape(std::string& out, char kind, char32_t value) {
+  out += '\\';
+  out += kind;
+  AppendHex(out, value, static_cast<int>(HexDigitsOf(kind)));
 }
+
+void AppendByte(std::string& out, unsigned char c) { AppendEscape(out, 'x', c); }
 
 // The character a backslash and `kind` stand for, or 0.
 char SingleEscaped(char kind) {
@@ -95,9 +102,7 @@ std::string EscapeControlChars(std::string_view text, TBackslash backslash) {
     if (!NextUtf8Char(in, i, cp)) {
       AppendByte(out, c);
     } else if (IsInvisible(cp)) {
-      const bool bmp = cp <= 0xFFFF;
-      out += bmp ? "\\u" : "\\U";
-      AppendHex(out, cp, bmp ? 4 : 8);
+      AppendEscape(out, cp <= 0xFFFF ? 'u' : 'U', cp);
     } else {
       out.append(in, start, i - start);
     }
@@ -155,7 +160,7 @@ std::optional<std::string> UnescapeCodeSetText(std::string_view escaped,
       run += c;
       continue;
     }
-    const size_t digits = kind == 'x' ? 2 : kind == 'u' ? 4 : kind == 'U' ? 8 : 0;
+    const size_t digits = HexDigitsOf(kind);
     const std::optional<char32_t> value = digits > 0 ? ParseHex(escaped, at, digits) : std::nullopt;
     if (!value) return std::nullopt;
     at += digits;
@@ -170,6 +175,17 @@ std::optional<std::string> UnescapeCodeSetText(std::string_view escaped,
   }
   if (!endRun()) return std::nullopt;
   return name;
+}
+
+size_t EscapedUnitLength(const std::string& escaped, size_t at) {
+  size_t end = at;
+  if (escaped[at] == '\\') {
+    end = at + 1 < escaped.size() ? at + 2 + HexDigitsOf(escaped[at + 1]) : at + 1;
+  } else {
+    char32_t cp = 0;
+    NextUtf8Char(escaped, end, cp);
+  }
+  return std::min(end, escaped.size()) - at;
 }
 
 }  // namespace platform

@@ -22,6 +22,7 @@
 // Hexadecimal digits are upper case. Every other character stays as it is.
 //
 // Threads: any; no state.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,5 +54,13 @@ std::string EscapeCodeSetText(const std::string& text, const std::string& codeSe
 // not such a text: an unknown escape, a character the code set cannot write.
 std::optional<std::string> UnescapeCodeSetText(std::string_view escaped,
                                                const std::string& codeSet);
+
+// The bytes of the one character or escape that starts at `at` (before the
+// end) of a text that EscapeControlChars, with backslashes doubled, or
+// EscapeCodeSetText gave: a text cut only between such units splits no
+// character and no escape, so both sides stay readable. An escape cut off
+// by the end of the text counts up to that end; a byte that is not part of
+// a valid UTF-8 character, which no such text holds, counts as one.
+size_t EscapedUnitLength(const std::string& escaped, size_t at);
 
 }  // namespace platform

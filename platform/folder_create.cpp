@@ -68,10 +68,9 @@ TTrustedFolder CreateTrustedFolder(const std::string& dir, mode_t mode) {
     case TWalkStop::DotDot:  // ".." goes back under this policy
       why = "\"..\" in the path";
       break;
-    case TWalkStop::OwnerChange:  // not asked for by this policy
+    case TWalkStop::OwnerChange:  // cannot happen: this walk does not keep a user's owner
       result.refused = true;
-      why = "belongs to uid " + std::to_string(walk.entry.st_uid) + ", inside " + walk.userPath +
-            " of uid " + std::to_string(walk.user.st_uid);
+      why = "is refused";
       break;
   }
   const bool itself = walk.path == WithoutTrailingDelimiters(dir);

@@ -41,13 +41,7 @@ bool FolderMeets(const struct stat& st, TFolderRule rule) {
   return false;
 }
 
-namespace {
-
-constexpr int kMaxLinks = 40;  // as the kernel allows on one path
-
-// The components of `path` put in front of `todo`, in order; empty ones and
-// "." are left out.
-void PushComponents(const std::string& path, std::deque<std::string>& todo) {
+std::vector<std::string> PathComponents(const std::string& path) {
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= path.size()) {
@@ -57,15 +51,13 @@ void PushComponents(const std::string& path, std::deque<std::string>& todo) {
     if (!part.empty() && part != ".") parts.push_back(std::move(part));
     start = end + 1;
   }
-  todo.insert(todo.begin(), parts.begin(), parts.end());
+  return parts;
 }
 
-// The target of the link that `linkFd` (O_PATH | O_NOFOLLOW) holds, whatever
-// its length.
-bool ReadLink(int linkFd, std::string& target) {
+bool ReadLink(int at, const std::string& name, std::string& target) {
   std::string buf(256, '\0');
   for (;;) {
-    const ssize_t n = readlinkat(linkFd, "", buf.data(), buf.size());
+    const ssize_t n = readlinkat(at, name.c_str(), buf.data(), buf.size());
     if (n < 0) return false;
     if (static_cast<size_t>(n) < buf.size()) {
       target.assign(buf.data(), static_cast<size_t>(n));
@@ -74,6 +66,10 @@ bool ReadLink(int linkFd, std::string& target) {
     buf.resize(buf.size() * 2);
   }
 }
+
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel allows on one path
 
 class TWalker {
  public:
@@ -85,7 +81,7 @@ class TWalker {
     if (path.empty() || path[0] != PathDelim) return Finish(TWalkStop::NotAbsolute);
     if (!Enter(TFdHandle(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), "/"))
       return std::move(fResult);
-    PushComponents(path, fTodo);
+    PushComponents(path);
     while (!fTodo.empty()) {
       const std::string name = std::move(fTodo.front());
       fTodo.pop_front();
@@ -134,6 +130,12 @@ class TWalker {
     return Stop(TWalkStop::UntrustedFolder, fChain[index].path);
   }
 
+  // The components of `path` put in front of what is left to walk.
+  void PushComponents(const std::string& path) {
+    const std::vector<std::string> parts = PathComponents(path);
+    fTodo.insert(fTodo.begin(), parts.begin(), parts.end());
+  }
+
   // What holds fChain.back() ("/" holds itself).
   const struct stat& HolderOfLast() const {
     return fChain[fChain.size() > 1 ? fChain.size() - 2 : 0].st;
@@ -155,6 +157,15 @@ class TWalker {
     fResult.entry = st;
     fResult.holder = holder;
     return Stop(TWalkStop::OwnerChange, path);
+  }
+
+  // The walk went back to the folder fChain.back() by `step` (a ".." or a
+  // link with an absolute target): that folder is the next component walked.
+  bool Revisit(const std::string& step) {
+    fResult.step = step;
+    if (!KeepsOwner(fChain.back().st, fChain.back().path, HolderOfLast())) return false;
+    fResult.step.clear();
+    return true;
   }
 
   // Goes into the folder `fd` (opened as `path`).
@@ -190,10 +201,7 @@ class TWalker {
       // Going back up is a step like any other: a link of a user's with a
       // target "../x" would otherwise lead out of that user's folders.
       fChain.pop_back();
-      fResult.step = path;
-      if (!KeepsOwner(fChain.back().st, fChain.back().path, HolderOfLast())) return false;
-      fResult.step.clear();
-      return true;
+      return Revisit(path);
     }
     // A name is looked up here: whoever may rename in this folder decides
     // what the name is.
@@ -220,15 +228,12 @@ class TWalker {
     if (!KeepsOwner(fResult.entry, path, fResult.holder)) return false;
     if (++fLinks > kMaxLinks) return Stop(TWalkStop::SystemError, path, ELOOP);
     std::string target;
-    if (!ReadLink(link.Fd(), target)) return Stop(TWalkStop::SystemError, path, errno);
-    PushComponents(target, fTodo);
+    if (!ReadLink(link.Fd(), "", target)) return Stop(TWalkStop::SystemError, path, errno);
+    PushComponents(target);
     if (target.empty() || target[0] != PathDelim) return true;
     // An absolute target starts again at "/", a later component as well.
     fChain.resize(1);
-    fResult.step = path;
-    if (!KeepsOwner(fChain[0].st, fChain[0].path, fChain[0].st)) return false;
-    fResult.step.clear();
-    return true;
+    return Revisit(path);
   }
 
   const TPathWalkPolicy& fPolicy;

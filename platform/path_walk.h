@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/fd_handle.h"
 
@@ -40,6 +41,15 @@ TTrust TrustOf(const struct stat& st, bool stickyHelps);
 // writable by group or others (sticky or not), and the link is owned by a
 // trusted owner: only they can have placed it.
 bool LinkMayBeFollowed(const struct stat& folder, const struct stat& link);
+
+// The components of `path` in order, split at "/": empty ones and "." are
+// left out, ".." is kept for the caller to resolve.
+std::vector<std::string> PathComponents(const std::string& path);
+
+// The target of the link `name` in the folder `at`, or with an empty `name`
+// of the link `at` itself (opened O_PATH | O_NOFOLLOW), whatever its length.
+// False, errno set, when it is no link (EINVAL) or cannot be read.
+bool ReadLink(int at, const std::string& name, std::string& target);
 
 // What a folder on the walk must be.
 enum class TFolderRule {

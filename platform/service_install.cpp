@@ -1,7 +1,6 @@
 #include "platform/service_install.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -10,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/fd_handle.h"
@@ -138,9 +139,8 @@ std::string FolderRefusal(const TPathWalk& walk) {
     case TWalkStop::UntrustedFolder:
     case TWalkStop::UntrustedLink:
       return StatDistrust(walk.path, walk.entry, false);
-    case TWalkStop::OwnerChange:  // not asked for by this policy
-      return Quoted(walk.path) + " belongs to uid " + std::to_string(walk.entry.st_uid) +
-             ", inside " + Quoted(walk.userPath) + " of uid " + std::to_string(walk.user.st_uid);
+    case TWalkStop::OwnerChange:  // cannot happen: these walks do not keep a user's owner
+      return Quoted(walk.path) + " is refused";
     case TWalkStop::None:
       break;
   }
@@ -151,26 +151,23 @@ std::string FolderRefusal(const TPathWalk& walk) {
 // reads a link's target.
 std::string Lexical(const std::string& path) {
   std::vector<std::string> parts;
-  size_t at = 0;
-  while (at <= path.size()) {
-    size_t end = path.find('/', at);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(at, end - at);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    at = end + 1;
+  for (std::string& part : PathComponents(path)) {
+    if (part != "..")
+      parts.push_back(std::move(part));
+    else if (!parts.empty())
+      parts.pop_back();
   }
   std::string out;
   for (const std::string& part : parts) out += "/" + part;
   return out.empty() ? "/" : out;
 }
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() > tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+// A unit's folder of the links `systemctl enable` and `add-wants` make:
+// the unit's name, then ".wants" or ".requires".
+bool IsDependencyFolder(const std::string& name) {
+  for (const std::string_view suffix : {".wants", ".requires"})
+    if (name.size() > suffix.size() && name.ends_with(suffix)) return true;
+  return false;
 }
 
 // Removes the link `name` in the folder `holder` (`holderInLinks` as systemd
@@ -178,11 +175,9 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 bool RemoveLinkTo(int holder, const std::string& holderInLinks, const std::string& name,
                   const std::string& unit, std::string& error) {
   // Anything but a link (EINVAL) or nothing at all (ENOENT) is left alone.
-  std::string target(PATH_MAX, '\0');
-  const ssize_t n = readlinkat(holder, name.c_str(), target.data(), target.size());
-  if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
-  target.resize(static_cast<size_t>(n));
-  if (Lexical(target[0] == '/' ? target : holderInLinks + target) != unit) return false;
+  std::string target;
+  if (!ReadLink(holder, name, target)) return false;
+  if (Lexical(target.starts_with('/') ? target : holderInLinks + target) != unit) return false;
   if (unlinkat(holder, name.c_str(), 0) == 0) return true;
   error = Quoted(holderInLinks + name) + ": " + SystemReason(errno);
   return false;
@@ -216,7 +211,7 @@ std::string RemoveUnitLinks(const TDirHandle& unitFolder, const std::string& uni
   std::string error;
   for (const TDirEntry& entry : entries) {
     const std::string& folder = entry.name;
-    if (!EndsWith(folder, ".wants") && !EndsWith(folder, ".requires")) continue;
+    if (!IsDependencyFolder(folder)) continue;
     // A folder, not a link to one: what is removed is in the unit folder.
     const TDirHandle holder = OpenSubdirectory(unitFolder, folder);
     if (!holder.Valid()) continue;

@@ -35,25 +35,6 @@ constexpr size_t kMaxPathBytes = PATH_MAX - 1;
 // A long path on stderr: this many bytes of its start and of its end.
 constexpr size_t kShortPathEnds = 100;
 
-// The bytes of the character or escape that starts at `at` of an escaped
-// text (backslashes doubled): cutting between these keeps both sides
-// readable.
-size_t EscapedUnitLength(const std::string& text, size_t at) {
-  const unsigned char c = static_cast<unsigned char>(text[at]);
-  size_t length = 1;
-  if (c == '\\' && at + 1 < text.size()) {
-    const char kind = text[at + 1];
-    length = kind == 'x' ? 4 : kind == 'u' ? 6 : kind == 'U' ? 10 : 2;
-  } else if (c >= 0xF0) {
-    length = 4;
-  } else if (c >= 0xE0) {
-    length = 3;
-  } else if (c >= 0xC0) {
-    length = 2;
-  }
-  return std::min(length, text.size() - at);
-}
-
 }  // namespace
 
 std::string Tpurgewayservice::logPath(const std::string& path) const {
@@ -64,7 +45,7 @@ std::string Tpurgewayservice::logShortPath(const std::string& path) const {
   const std::string text = logPath(path);
   if (text.size() <= 2 * kShortPathEnds + 3) return text;
   size_t head = 0, tail = text.size();
-  for (size_t at = 0; at < text.size(); at += EscapedUnitLength(text, at)) {
+  for (size_t at = 0; at < text.size(); at += platform::EscapedUnitLength(text, at)) {
     if (at <= kShortPathEnds) head = at;
     if (at >= text.size() - kShortPathEnds) {
       tail = at;

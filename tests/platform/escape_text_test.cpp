@@ -318,4 +318,69 @@ INSTANTIATE_TEST_SUITE_P(CodeSets, EscapeCodeSetTextNames, testing::ValuesIn(kCo
                            return name;
                          });
 
+// Where a long escaped text may be cut: after a whole character or escape.
+TEST(EscapedUnitLength, CountsOneCharacterOrOneEscape) {
+  const struct {
+    const char* what;
+    std::string text;
+    size_t at;
+    size_t length;
+  } cases[] = {
+      {"a plain byte", "ab", 0, 1},
+      {"a doubled backslash", "\\\\xE9", 0, 2},
+      {"what follows a doubled backslash", "\\\\xE9", 2, 1},
+      {"a line break", "a\\nb", 1, 2},
+      {"a byte", "a\\x7Cb", 1, 4},
+      {"a character up to U+FFFF", "\\u200Eb", 0, 6},
+      {"a character above", "\\U000E0001b", 0, 10},
+      {"two bytes of UTF-8", "\xc3\xa9x", 0, 2},
+      {"three", "\xe2\x82\xacx", 0, 3},
+      {"four", "\xf0\x9f\x98\x80x", 0, 4},
+      {"a backslash at the end", "a\\", 1, 1},
+      {"an escape cut off by the end", "a\\U000E", 1, 6},
+      {"a byte that is no UTF-8", "\xe2\x82", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(platform::EscapedUnitLength(c.text, c.at), c.length);
+  }
+}
+
+// Whatever the escaper writes for one byte or one character is one unit, so
+// a cut between units can never fall inside an escape it writes.
+TEST(EscapedUnitLength, EveryByteAndCharacterEscapesToOneUnit) {
+  std::vector<std::string> pieces;
+  for (int byte = 0; byte < 0x100; ++byte)
+    pieces.push_back(std::string(1, static_cast<char>(byte)));
+  for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp)
+    if (cp < 0xD800 || cp > 0xDFFF) pieces.push_back(Utf8(cp));
+  for (const std::string& piece : pieces) {
+    const std::string text = platform::EscapeControlChars(piece);
+    ASSERT_EQ(platform::EscapedUnitLength(text, 0), text.size()) << text;
+  }
+}
+
+// Cut between any two units, an escaped name reads back as the two parts of
+// the name: in UTF-8 and in a code set whose bytes are escaped otherwise.
+TEST(EscapedUnitLength, ACutBetweenUnitsLeavesTwoTextsThatReadBack) {
+  std::mt19937 random(28);
+  for (const std::string codeSet : {"UTF-8", "EUC-JP"})
+    for (int i = 0; i < 2000; ++i) {
+      std::string name;
+      for (size_t length = 1 + random() % 12; length > 0; --length)
+        name += static_cast<char>(random() % 3 == 0 ? random() % 0x80 : random() & 0xFF);
+      name += "\\\xe2\x80\xae\xf3\xa0\x80\x81|";
+      const std::string text = platform::EscapeCodeSetText(name, codeSet);
+      size_t at = 0;
+      while (at < text.size()) {
+        at += platform::EscapedUnitLength(text, at);
+        const auto head = platform::UnescapeCodeSetText(text.substr(0, at), codeSet);
+        const auto tail = platform::UnescapeCodeSetText(text.substr(at), codeSet);
+        ASSERT_TRUE(head && tail) << text << " cut at " << at;
+        ASSERT_EQ(*head + *tail, name) << text << " cut at " << at;
+      }
+      EXPECT_EQ(at, text.size());
+    }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -426,6 +427,30 @@ TEST_F(UninstallLinksTest, DanglingLinkGoesEvenWhenTheUnitIsGone) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(LinkExists("multi-user.target.wants/purgewayservice.service"));
+}
+
+// A link's target is read whole, however long: one of the longest a link
+// may hold that names the unit goes, one as long naming another unit stays.
+TEST_F(UninstallLinksTest, LinksWithTheLongestTargetsAreReadWhole) {
+  ASSERT_EQ(RunIn({"-install", "-silent"}).status, 0);
+  auto padded = [](const std::string& target) {
+    std::string text = target;
+    while (text.size() + 2 <= PATH_MAX - 1) text = "/." + text;
+    return text;
+  };
+  const std::string unit = padded("/etc/systemd/system/purgewayservice.service");
+  const std::string other = padded("/etc/systemd/system/other.service");
+  ASSERT_GE(unit.size(), static_cast<size_t>(PATH_MAX - 2));
+  AddLink("multi-user.target.wants", "purgewayservice.service", unit);
+  AddLink("graphical.target.wants", "purgewayservice.service", other);
+  ASSERT_EQ(
+      std::filesystem::read_symlink(etcUnits + "/multi-user.target.wants/purgewayservice.service")
+          .string(),
+      unit);
+  const TResult r = RunIn({"-uninstall"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(LinkExists("multi-user.target.wants/purgewayservice.service")) << r.out;
+  EXPECT_TRUE(LinkExists("graphical.target.wants/purgewayservice.service"));
 }
 
 // Only the documented switches do anything; every other argument is a usage
