@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/path_walk.h"
 
 namespace platform {
 
@@ -82,10 +84,9 @@ std::string ExtractFileExt(const std::string& path) {
 }
 
 std::string ExecutablePath() {
-  std::vector<char> buf(4096);
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return {};
-  return std::string(buf.data(), static_cast<size_t>(n));
+  std::string path;
+  if (!ReadLink(AT_FDCWD, "/proc/self/exe", path)) return {};
+  return path;
 }
 
 }  // namespace platform
