@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "logging/nxLogging.h"
-#include "platform/file_append.h"
+#include "platform/files/file_append.h"
 
 namespace {
 

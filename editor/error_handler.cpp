@@ -6,7 +6,7 @@
 #include <QString>
 #include <cctype>
 
-#include "platform/exceptions.h"
+#include "platform/rtl/exceptions.h"
 
 namespace editor {
 namespace {

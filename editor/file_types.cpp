@@ -1,7 +1,7 @@
 #include "editor/file_types.h"
 
-#include "platform/settings_schema.h"
-#include "platform/strings.h"
+#include "platform/settings/settings_schema.h"
+#include "platform/text/strings.h"
 
 namespace schema = platform::settings_schema;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini_file.h"
-#include "platform/string_list.h"
+#include "platform/text/ini_file.h"
+#include "platform/text/string_list.h"
 
 namespace editor {
 

@@ -7,11 +7,11 @@
 #include "editor/flag_scope.h"
 #include "editor/main_form.h"
 #include "editor/period_choice.h"
-#include "platform/date_time_format.h"
-#include "platform/exceptions.h"
-#include "platform/settings_schema.h"
-#include "platform/string_list.h"
-#include "platform/strings.h"
+#include "platform/dates/date_time_format.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/settings/settings_schema.h"
+#include "platform/text/string_list.h"
+#include "platform/text/strings.h"
 
 namespace schema = platform::settings_schema;
 

@@ -12,7 +12,7 @@
 #include <climits>
 #include <cmath>
 
-#include "platform/version.h"
+#include "platform/service/version.h"
 
 namespace editor {
 

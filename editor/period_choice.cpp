@@ -1,6 +1,6 @@
 #include "editor/period_choice.h"
 
-#include "platform/settings_schema.h"
+#include "platform/settings/settings_schema.h"
 
 namespace schema = platform::settings_schema;
 

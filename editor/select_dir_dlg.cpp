@@ -9,7 +9,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace editor {
 

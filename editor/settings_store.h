@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ini_file.h"
-#include "platform/settings_schema.h"
+#include "platform/settings/settings_schema.h"
+#include "platform/text/ini_file.h"
 
 namespace editor {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "logging/logger_message.h"
-#include "platform/component.h"
+#include "platform/rtl/component.h"
 
 namespace nxLogging {
 

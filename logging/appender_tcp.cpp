@@ -1,6 +1,6 @@
 #include "logging/appender_tcp.h"
 
-#include "platform/md5.h"
+#include "platform/text/md5.h"
 
 namespace nxLogging {
 

@@ -27,8 +27,8 @@
 #include "logging/appender_tcp_thread.h"
 #include "logging/formater_tcp.h"
 #include "logging/message_filters.h"
-#include "platform/format_settings.h"
-#include "platform/thread_safe.h"
+#include "platform/dates/format_settings.h"
+#include "platform/service/thread_safe.h"
 
 namespace nxLogging {
 

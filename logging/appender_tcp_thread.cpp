@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "logging/appender_tcp.h"
-#include "platform/int_text.h"
+#include "platform/text/int_text.h"
 
 namespace nxLogging {
 

@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/format_settings.h"
-#include "platform/tcp_client.h"
-#include "platform/thread.h"
+#include "platform/dates/format_settings.h"
+#include "platform/net/tcp_client.h"
+#include "platform/service/thread.h"
 
 namespace nxLogging {
 

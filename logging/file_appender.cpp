@@ -6,13 +6,13 @@
 #include "logging/formater_default.h"
 #include "logging/log_helpers.h"
 #include "logging/timestamp_text.h"
-#include "platform/clock.h"
-#include "platform/date_time_format.h"
-#include "platform/event_log.h"
-#include "platform/exceptions.h"
-#include "platform/file_append.h"
-#include "platform/folder_create.h"
-#include "platform/system_info.h"
+#include "platform/dates/clock.h"
+#include "platform/dates/date_time_format.h"
+#include "platform/files/file_append.h"
+#include "platform/files/folder_create.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/service/event_log.h"
+#include "platform/service/system_info.h"
 
 namespace nxLogging {
 namespace {

@@ -50,10 +50,10 @@
 
 #include "logging/appender.h"
 #include "logging/formater_default.h"
-#include "platform/datetime.h"
-#include "platform/fd_handle.h"
-#include "platform/file_append.h"
-#include "platform/format_settings.h"
+#include "platform/dates/datetime.h"
+#include "platform/dates/format_settings.h"
+#include "platform/files/fd_handle.h"
+#include "platform/files/file_append.h"
 
 namespace nxLogging {
 

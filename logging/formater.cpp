@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/strings.h"
+#include "platform/text/strings.h"
 
 namespace nxLogging {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "logging/logger_message.h"
-#include "platform/persistent.h"
+#include "platform/rtl/persistent.h"
 
 namespace nxLogging {
 

@@ -5,7 +5,7 @@
 // language, thread id. A "|" inside a field is written as "-". See
 // doc/log-line.md.
 #include "logging/formater.h"
-#include "platform/format_settings.h"
+#include "platform/dates/format_settings.h"
 
 namespace nxLogging {
 

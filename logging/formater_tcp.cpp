@@ -1,11 +1,11 @@
 #include "logging/formater_tcp.h"
 
 #include "logging/line_fields.h"
-#include "platform/date_time_format.h"
-#include "platform/date_time_parse.h"
-#include "platform/exceptions.h"
-#include "platform/int_text.h"
-#include "platform/strings.h"
+#include "platform/dates/date_time_format.h"
+#include "platform/dates/date_time_parse.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/text/int_text.h"
+#include "platform/text/strings.h"
 
 namespace nxLogging {
 

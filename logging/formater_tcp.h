@@ -22,7 +22,7 @@
 
 #include "logging/formater.h"
 #include "logging/log_helpers.h"
-#include "platform/format_settings.h"
+#include "platform/dates/format_settings.h"
 
 namespace nxLogging {
 

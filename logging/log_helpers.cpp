@@ -1,10 +1,10 @@
 #include "logging/log_helpers.h"
 
-#include "platform/base64.h"
-#include "platform/date_time_parse.h"
-#include "platform/int_text.h"
-#include "platform/strings.h"
-#include "platform/system_info.h"
+#include "platform/dates/date_time_parse.h"
+#include "platform/service/system_info.h"
+#include "platform/text/base64.h"
+#include "platform/text/int_text.h"
+#include "platform/text/strings.h"
 
 namespace nxLogging {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/datetime.h"
-#include "platform/exceptions.h"
-#include "platform/format_settings.h"
+#include "platform/dates/datetime.h"
+#include "platform/dates/format_settings.h"
+#include "platform/rtl/exceptions.h"
 
 namespace nxLogging {
 
@@ -39,7 +39,7 @@ bool _TryStrToDateTime(const std::string& S, platform::TDateTime& Value,
 
 // Standard Base64 (RFC 4648, "=" padding, no line breaks) of the UTF-8 bytes
 // of aText, and back. decodeBase64 never raises: text that is not the
-// canonical Base64 of some bytes (see platform/base64.h) gives the empty text.
+// canonical Base64 of some bytes (see platform/text/base64.h) gives the empty text.
 std::string encodeBase64(const std::string& aText);
 std::string decodeBase64(const std::string& EncodedText);
 

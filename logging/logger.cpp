@@ -5,7 +5,7 @@
 #include "logging/formater.h"
 #include "logging/formater_default.h"
 #include "logging/log_helpers.h"
-#include "platform/system_info.h"
+#include "platform/service/system_info.h"
 
 namespace nxLogging {
 namespace {

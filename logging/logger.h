@@ -23,10 +23,10 @@
 #include "logging/logger_collection.h"
 #include "logging/logger_message.h"
 #include "logging/message_filter.h"
-#include "platform/component.h"
-#include "platform/critical_section.h"
-#include "platform/format_settings.h"
-#include "platform/thread_safe_list.h"
+#include "platform/dates/format_settings.h"
+#include "platform/rtl/component.h"
+#include "platform/service/critical_section.h"
+#include "platform/service/thread_safe_list.h"
 
 namespace nxLogging {
 

@@ -2,7 +2,7 @@
 // The logger's appender list. The collection owns its items; an item only
 // refers to its appender and never frees it.
 #include "logging/appender.h"
-#include "platform/collection.h"
+#include "platform/rtl/collection.h"
 
 namespace nxLogging {
 

@@ -1,8 +1,8 @@
 #include "logging/logger_message.h"
 
-#include "platform/clock.h"
-#include "platform/exceptions.h"
-#include "platform/system_info.h"
+#include "platform/dates/clock.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/service/system_info.h"
 
 namespace nxLogging {
 

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/datetime.h"
-#include "platform/persistent.h"
+#include "platform/dates/datetime.h"
+#include "platform/rtl/persistent.h"
 
 namespace nxLogging {
 

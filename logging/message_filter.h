@@ -2,7 +2,7 @@
 // TNxLoggerMessageFilter: decides whether a message passes. Concrete filters
 // also save and load their settings to and from a stream.
 #include "logging/logger_message.h"
-#include "platform/persistent.h"
+#include "platform/rtl/persistent.h"
 
 namespace platform {
 class TStream;

@@ -1,7 +1,7 @@
 #include "logging/message_filters.h"
 
-#include "platform/exceptions.h"
-#include "platform/property_stream.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/text/property_stream.h"
 
 namespace nxLogging {
 

@@ -7,7 +7,7 @@
 #include "logging/formater_default.h"
 #include "logging/formater_tcp.h"
 #include "logging/message_filters.h"
-#include "platform/class_registry.h"
+#include "platform/rtl/class_registry.h"
 
 namespace nxLogging {
 

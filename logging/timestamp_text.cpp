@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "logging/log_helpers.h"
-#include "platform/date_time_format.h"
+#include "platform/dates/date_time_format.h"
 
 namespace nxLogging {
 namespace {

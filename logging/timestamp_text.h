@@ -7,7 +7,7 @@
 // Threads: any thread; no shared state.
 #include <string>
 
-#include "platform/datetime.h"
+#include "platform/dates/datetime.h"
 
 namespace nxLogging {
 

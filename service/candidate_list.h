@@ -7,13 +7,13 @@
 // its collection saw.
 //
 // A candidate is deleted through the directory it was collected from,
-// reached again without following links (platform/dir_tree.h), so a
+// reached again without following links (platform/files/dir_tree.h), so a
 // directory swapped for a link after collection cannot redirect the
 // deletion; and only when a look on that directory's handle just before the
 // unlink still shows the file collected, old enough by its folder's limit.
 //
 // Memory: per candidate its name and 32 bytes; per directory its own name
-// (platform/dir_tree.h) and its age limit. Owned by one thread.
+// (platform/files/dir_tree.h) and its age limit. Owned by one thread.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dir_tree.h"
-#include "platform/safe_walk.h"
+#include "platform/files/dir_tree.h"
+#include "platform/files/safe_walk.h"
 
 // Above this many candidates in one folder, or subfolders walked in one
 // folder, they are taken in inode order: ext4 then writes its inode table,

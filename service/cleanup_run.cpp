@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <exception>
 
-#include "platform/codepage.h"
-#include "platform/escape_text.h"
+#include "platform/text/codepage.h"
+#include "platform/text/escape_text.h"
 #include "service/purgeway_service.h"
 
 void Tpurgewayservice::deletefiles() {

@@ -8,15 +8,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/clock.h"
-#include "platform/codepage.h"
-#include "platform/escape_text.h"
-#include "platform/files.h"
-#include "platform/int_text.h"
-#include "platform/path_walk.h"
-#include "platform/posix_error.h"
-#include "platform/safe_path.h"
-#include "platform/settings_schema.h"
+#include "platform/dates/clock.h"
+#include "platform/files/files.h"
+#include "platform/files/path_walk.h"
+#include "platform/files/posix_error.h"
+#include "platform/files/safe_path.h"
+#include "platform/settings/settings_schema.h"
+#include "platform/text/codepage.h"
+#include "platform/text/escape_text.h"
+#include "platform/text/int_text.h"
 #include "service/extension_match.h"
 #include "service/purgeway_service.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/string_list.h"
+#include "platform/text/string_list.h"
 
 class TExtensionFilter {
  public:

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/escape_text.h"
-#include "platform/event_log.h"
-#include "platform/settings_schema.h"
+#include "platform/service/event_log.h"
+#include "platform/settings/settings_schema.h"
+#include "platform/text/escape_text.h"
 #include "service/purgeway_service.h"
 
 namespace schema = platform::settings_schema;

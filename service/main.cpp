@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/locale_formats.h"
-#include "platform/process_limits.h"
-#include "platform/service_app.h"
+#include "platform/dates/locale_formats.h"
+#include "platform/files/process_limits.h"
+#include "platform/service/service_app.h"
 #include "service/purgeway_service.h"
 
 int main(int argc, char** argv) {

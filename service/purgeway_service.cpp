@@ -1,15 +1,15 @@
 // The module itself: its components, the start handler and the destroy handler.
 #include "service/purgeway_service.h"
 
-#include "platform/clock.h"
-#include "platform/escape_text.h"
-#include "platform/event_log.h"
-#include "platform/files.h"
-#include "platform/folder_create.h"
-#include "platform/instance_lock.h"
-#include "platform/locale_formats.h"
-#include "platform/settings_schema.h"
-#include "platform/system_info.h"
+#include "platform/dates/clock.h"
+#include "platform/dates/locale_formats.h"
+#include "platform/files/files.h"
+#include "platform/files/folder_create.h"
+#include "platform/service/event_log.h"
+#include "platform/service/instance_lock.h"
+#include "platform/service/system_info.h"
+#include "platform/settings/settings_schema.h"
+#include "platform/text/escape_text.h"
 
 namespace schema = platform::settings_schema;
 

@@ -28,17 +28,17 @@
 #include <vector>
 
 #include "logging/nxLogging.h"
-#include "platform/codepage.h"
-#include "platform/datetime.h"
-#include "platform/dir_tree.h"
-#include "platform/fd_handle.h"
-#include "platform/fd_reserve.h"
-#include "platform/ini_file.h"
-#include "platform/safe_path.h"
-#include "platform/safe_walk.h"
-#include "platform/service_module.h"
-#include "platform/string_list.h"
-#include "platform/timer.h"
+#include "platform/dates/datetime.h"
+#include "platform/files/dir_tree.h"
+#include "platform/files/fd_handle.h"
+#include "platform/files/fd_reserve.h"
+#include "platform/files/safe_path.h"
+#include "platform/files/safe_walk.h"
+#include "platform/service/service_module.h"
+#include "platform/service/timer.h"
+#include "platform/text/codepage.h"
+#include "platform/text/ini_file.h"
+#include "platform/text/string_list.h"
 #include "service/candidate_list.h"
 #include "service/settings_watch.h"
 #include "service/tick_reports.h"
@@ -166,7 +166,7 @@ class Tpurgewayservice : public platform::TService {
   // At the end of a run while the log file cannot be written: the lines
   // lost so far, on stderr.
   void sayLostLogLines();
-  // Opens a configured directory safely (platform/safe_path.h); an unsafe,
+  // Opens a configured directory safely (platform/files/safe_path.h); an unsafe,
   // missing or unreadable one gets an error line.
   TDirScan scanRoot(const std::string& path, TCandidateList& list);
   // The files of one scanned directory that the extension list and the age

@@ -1,6 +1,6 @@
 // The run tick: reload the settings, decide, run.
-#include "platform/clock.h"
-#include "platform/locale_formats.h"
+#include "platform/dates/clock.h"
+#include "platform/dates/locale_formats.h"
 #include "service/purgeway_service.h"
 #include "service/schedule_decision.h"
 

@@ -1,8 +1,8 @@
 #include "service/schedule_decision.h"
 
-#include "platform/date_time_parse.h"
-#include "platform/escape_text.h"
-#include "platform/settings_schema.h"
+#include "platform/dates/date_time_parse.h"
+#include "platform/settings/settings_schema.h"
+#include "platform/text/escape_text.h"
 
 namespace schema = platform::settings_schema;
 

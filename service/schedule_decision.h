@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/datetime.h"
-#include "platform/format_settings.h"
-#include "platform/string_list.h"
+#include "platform/dates/datetime.h"
+#include "platform/dates/format_settings.h"
+#include "platform/text/string_list.h"
 
 // The settings a decision reads, as loaded from the settings file.
 struct TScheduleValues {

@@ -1,12 +1,12 @@
 // Loading the service state from the settings file, and the log routine.
-#include "platform/clock.h"
-#include "platform/event_log.h"
-#include "platform/exceptions.h"
-#include "platform/folder_create.h"
-#include "platform/ini_file.h"
-#include "platform/posix_error.h"
-#include "platform/settings_schema.h"
-#include "platform/settings_trust.h"
+#include "platform/dates/clock.h"
+#include "platform/files/folder_create.h"
+#include "platform/files/posix_error.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/service/event_log.h"
+#include "platform/settings/settings_schema.h"
+#include "platform/settings/settings_trust.h"
+#include "platform/text/ini_file.h"
 #include "service/purgeway_service.h"
 
 namespace schema = platform::settings_schema;

@@ -16,7 +16,7 @@
 // Threads: none of its own; its one owner calls it from one thread at a time.
 #include <cstdint>
 
-#include "platform/file_read.h"
+#include "platform/files/file_read.h"
 
 class TSettingsWatch {
  public:

@@ -1,7 +1,7 @@
 #include "service/unknown_settings.h"
 
-#include "platform/escape_text.h"
-#include "platform/settings_schema.h"
+#include "platform/settings/settings_schema.h"
+#include "platform/text/escape_text.h"
 
 namespace schema = platform::settings_schema;
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini_file.h"
-#include "platform/strings.h"
+#include "platform/text/ini_file.h"
+#include "platform/text/strings.h"
 
 class TUnknownSettings {
  public:

@@ -13,9 +13,9 @@
 
 #include "editor/error_handler.h"
 #include "editor/main_form.h"
-#include "platform/fake_clock.h"
-#include "platform/ini_file.h"
-#include "platform/locale_formats.h"
+#include "platform/dates/fake_clock.h"
+#include "platform/dates/locale_formats.h"
+#include "platform/text/ini_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace editortest {

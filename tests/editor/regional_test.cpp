@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/ini_file.h"
+#include "platform/text/ini_file.h"
 #include "service/purgeway_service.h"
 #include "tests/editor/form_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "editor/handler_dispatcher.h"
 #include "editor/period_choice.h"
 #include "editor/settings_store.h"
-#include "platform/exceptions.h"
+#include "platform/rtl/exceptions.h"
 #include "tests/support/temp_dir.h"
 
 namespace editor {

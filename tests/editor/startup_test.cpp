@@ -4,8 +4,8 @@
 #include <QTextBlock>
 #include <QtTest>
 
-#include "platform/files.h"
-#include "platform/posix_error.h"
+#include "platform/files/files.h"
+#include "platform/files/posix_error.h"
 #include "tests/editor/form_fixture.h"
 
 using editortest::FormFixture;

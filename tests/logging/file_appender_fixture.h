@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "logging/nxLogging.h"
-#include "platform/event_log.h"
-#include "platform/fake_clock.h"
+#include "platform/dates/fake_clock.h"
+#include "platform/service/event_log.h"
 #include "support/file_plants.h"
 #include "support/temp_dir.h"
 

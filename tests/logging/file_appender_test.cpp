@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "logging/nxLogging.h"
-#include "platform/date_time_format.h"
-#include "platform/event_log.h"
-#include "platform/fake_clock.h"
-#include "platform/file_append.h"
-#include "platform/system_info.h"
+#include "platform/dates/date_time_format.h"
+#include "platform/dates/fake_clock.h"
+#include "platform/files/file_append.h"
+#include "platform/service/event_log.h"
+#include "platform/service/system_info.h"
 #include "support/file_plants.h"
 #include "support/temp_dir.h"
 #include "tests/logging/file_appender_fixture.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/exceptions.h"
-#include "platform/stream.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/stream.h"
 
 namespace nxLogging {
 namespace {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "logging/nxLogging.h"
-#include "platform/date_time_format.h"
-#include "platform/fake_clock.h"
+#include "platform/dates/date_time_format.h"
+#include "platform/dates/fake_clock.h"
 
 using namespace nxLogging;
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "logging/log_helpers.h"
-#include "platform/datetime.h"
+#include "platform/dates/datetime.h"
 
 namespace nxLogging {
 namespace {

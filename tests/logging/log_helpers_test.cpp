@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "logging/nxLogging.h"
-#include "platform/date_time_format.h"
+#include "platform/dates/date_time_format.h"
 
 using namespace nxLogging;
 

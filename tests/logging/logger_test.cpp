@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "logging/nxLogging.h"
-#include "platform/system_info.h"
+#include "platform/service/system_info.h"
 #include "support/temp_dir.h"
 
 using namespace nxLogging;

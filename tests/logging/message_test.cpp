@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "logging/nxLogging.h"
-#include "platform/fake_clock.h"
+#include "platform/dates/fake_clock.h"
 
 using namespace nxLogging;
 

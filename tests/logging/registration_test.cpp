@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/class_registry.h"
-#include "platform/stream.h"
+#include "platform/rtl/class_registry.h"
+#include "platform/rtl/stream.h"
 
 namespace nxLogging {
 namespace {

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "logging/log_helpers.h"
-#include "platform/date_time_format.h"
+#include "platform/dates/date_time_format.h"
 
 namespace {
 

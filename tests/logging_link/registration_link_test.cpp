@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/class_registry.h"
-#include "platform/component.h"
+#include "platform/rtl/class_registry.h"
+#include "platform/rtl/component.h"
 
 namespace {
 

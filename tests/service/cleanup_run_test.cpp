@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/exceptions.h"
+#include "platform/rtl/exceptions.h"
 #include "tests/service/service_fixture.h"
 
 namespace servicetest {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_limits.h"
+#include "platform/files/process_limits.h"
 #include "tests/service/service_process.h"
 #include "tests/support/log_wait.h"
 #include "tests/support/temp_dir.h"

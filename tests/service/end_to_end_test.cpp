@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/file_append.h"
+#include "platform/files/file_append.h"
 #include "tests/service/service_process.h"
 #include "tests/support/log_wait.h"
 #include "tests/support/temp_dir.h"

@@ -2,10 +2,10 @@
 // a run, and a tick that fails.
 #include <vector>
 
-#include "platform/event_log.h"
-#include "platform/exceptions.h"
-#include "platform/message_loop.h"
-#include "platform/service_app.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/service/event_log.h"
+#include "platform/service/message_loop.h"
+#include "platform/service/service_app.h"
 #include "tests/service/service_fixture.h"
 
 namespace servicetest {

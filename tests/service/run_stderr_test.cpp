@@ -14,8 +14,8 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-#include "platform/event_log.h"
-#include "platform/file_append.h"
+#include "platform/files/file_append.h"
+#include "platform/service/event_log.h"
 #include "tests/service/service_fixture.h"
 #include "tests/support/log_wait.h"
 #include "tests/support/stderr_capture.h"

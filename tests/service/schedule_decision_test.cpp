@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/datetime.h"
-#include "platform/format_settings.h"
-#include "platform/string_list.h"
+#include "platform/dates/datetime.h"
+#include "platform/dates/format_settings.h"
+#include "platform/text/string_list.h"
 #include "service/schedule_decision.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/service_app.h"
+#include "platform/service/service_app.h"
 
 namespace servicetest {
 

@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/event_log.h"
-#include "platform/exceptions.h"
-#include "platform/message_loop.h"
-#include "platform/service_app.h"
-#include "platform/timer.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/service/event_log.h"
+#include "platform/service/message_loop.h"
+#include "platform/service/service_app.h"
+#include "platform/service/timer.h"
 #include "tests/service/service_app_run.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/temp_dir.h"

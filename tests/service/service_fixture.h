@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/datetime.h"
-#include "platform/fake_clock.h"
-#include "platform/locale_formats.h"
+#include "platform/dates/datetime.h"
+#include "platform/dates/fake_clock.h"
+#include "platform/dates/locale_formats.h"
 #include "service/purgeway_service.h"
 #include "tests/support/temp_dir.h"
 

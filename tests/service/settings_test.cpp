@@ -10,9 +10,9 @@
 #include <iostream>
 #include <vector>
 
-#include "platform/date_time_format.h"
-#include "platform/event_log.h"
-#include "platform/exceptions.h"
+#include "platform/dates/date_time_format.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/service/event_log.h"
 #include "tests/service/service_fixture.h"
 #include "tests/support/stderr_capture.h"
 

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "platform/event_log.h"
-#include "platform/exceptions.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/service/event_log.h"
 #include "service/settings_watch.h"
 #include "tests/service/service_fixture.h"
 #include "tests/service/service_process.h"

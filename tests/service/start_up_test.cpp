@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "platform/folder_create.h"
-#include "platform/process_limits.h"
+#include "platform/files/folder_create.h"
+#include "platform/files/process_limits.h"
 #include "tests/support/temp_dir.h"
 
 namespace servicetest {

@@ -5,7 +5,7 @@
 // missing, in the log file too.
 #include <algorithm>
 
-#include "platform/event_log.h"
+#include "platform/service/event_log.h"
 #include "tests/service/service_fixture.h"
 #include "tests/support/log_wait.h"
 #include "tests/support/stderr_capture.h"

@@ -9,9 +9,9 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/service_app.h"
-#include "platform/service_command_line.h"
-#include "platform/version.h"
+#include "platform/service/service_app.h"
+#include "platform/service/service_command_line.h"
+#include "platform/service/version.h"
 #include "tests/service/service_app_run.h"
 #include "tests/service/service_process.h"
 #include "tests/support/temp_dir.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_append.h"
+#include "platform/files/file_append.h"
 
 namespace testsupport {
 

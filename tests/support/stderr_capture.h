@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/event_log.h"
+#include "platform/service/event_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {

@@ -1,9 +1,0 @@
-#include "platform/version.h"
-
-namespace platform {
-
-std::string GetVersionInfo() { return PURGEWAY_VERSION; }
-
-std::string ProductName() { return "Purgeway"; }
-
-}  // namespace platform
