@@ -24,7 +24,9 @@ std::atomic<unsigned> gForks{0};
 
 void CountFork() { gForks.fetch_add(1, std::memory_order_relaxed); }
 
-TAppendResult Fail(std::string* aError, TAppendResult aResult, const std::string& aWhy) {
+// aResult, with aWhy in aError when asked for; for an append and for an open.
+template <typename TResult>
+TResult Fail(std::string* aError, TResult aResult, const std::string& aWhy) {
   if (aError) *aError = aWhy;
   return aResult;
 }
@@ -95,38 +97,35 @@ enum class TOpened {
 // ours is neither changed nor kept open. aError gets the reason otherwise.
 TOpened OpenOwn(int aFolder, const char* aName, int aFlags, TFdHandle& aFile, FileFacts& aFacts,
                 std::string* aError) {
-  const auto fail = [aError](TOpened aResult, const std::string& aWhy) {
-    if (aError) *aError = aWhy;
-    return aResult;
-  };
   aFile = TFdHandle(openat(
       aFolder, aName, aFlags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
   if (!aFile.Valid()) {
     const int err = errno;
     switch (err) {
       case ENOENT:  // O_CREAT finds no folder: it was removed
-        return fail(TOpened::Gone, "open: " + SystemReason(err));
+        return Fail(aError, TOpened::Gone, "open: " + SystemReason(err));
       case ELOOP:
-        return fail(TOpened::NotOurs, "a symbolic link");
+        return Fail(aError, TOpened::NotOurs, "a symbolic link");
       case EISDIR:
       case ENXIO:  // a socket
-        return fail(TOpened::NotOurs, "not a regular file");
+        return Fail(aError, TOpened::NotOurs, "not a regular file");
       case EROFS:
       case EACCES:
       case EPERM:
       case ENAMETOOLONG:
-        return fail(TOpened::Closed, "open: " + SystemReason(err));
+        return Fail(aError, TOpened::Closed, "open: " + SystemReason(err));
       default:
-        return fail(TOpened::Failed, "open: " + SystemReason(err));
+        return Fail(aError, TOpened::Failed, "open: " + SystemReason(err));
     }
   }
-  if (!StatOpened(aFile.Fd(), aFacts)) return fail(TOpened::Failed, "stat: " + SystemReason(errno));
+  if (!StatOpened(aFile.Fd(), aFacts))
+    return Fail(aError, TOpened::Failed, "stat: " + SystemReason(errno));
   if (std::string refusal = RefusalOf(aFacts); !refusal.empty()) {
     aFile.Close();
-    return fail(TOpened::NotOurs, refusal);
+    return Fail(aError, TOpened::NotOurs, refusal);
   }
   if ((aFacts.mode & 077) != 0 && fchmod(aFile.Fd(), aFacts.mode & 0700) != 0)
-    return fail(TOpened::Failed, "chmod: " + SystemReason(errno));
+    return Fail(aError, TOpened::Failed, "chmod: " + SystemReason(errno));
   return TOpened::Opened;
 }
 
